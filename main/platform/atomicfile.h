@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+/// Replaces the file at path with bytes so that a crash or power cut at any
+/// moment leaves either the old file or the new one, never a torn mix: the bytes
+/// go to a temporary file beside it, reach the disk (fsync), and the temporary is
+/// renamed over the target; the folder is synced so the rename itself survives.
+/// Creates the folder if needed. Returns false, leaving the old file as it was,
+/// when anything fails.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,97 @@
+#include "defaults.h"
+
+#include "atomicfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStandardPaths>
+
+JsonFileDefaults::JsonFileDefaults(QString path) : m_path(std::move(path))
+{
+    read();
+}
+
+JsonFileDefaults::~JsonFileDefaults()
+{
+    flush();
+}
+
+QString JsonFileDefaults::standardPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Roamwise/defaults.json");
+}
+
+QJsonValue JsonFileDefaults::value(const QString& key) const
+{
+    return m_values.value(key);
+}
+
+void JsonFileDefaults::setValue(const QString& key, const QJsonValue& value)
+{
+    m_values.insert(key, value);
+    m_dirty = true;
+}
+
+void JsonFileDefaults::remove(const QString& key)
+{
+    if (m_values.contains(key)) {
+        m_values.remove(key);
+        m_dirty = true;
+    }
+}
+
+bool JsonFileDefaults::flush()
+{
+    if (!m_dirty)
+        return true;
+    if (m_unreadableInPlace) {
+        if (!moveAside())
+            return false;
+        m_unreadableInPlace = false;
+    }
+    if (!writeFileAtomically(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented)))
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+void JsonFileDefaults::synchronize()
+{
+    flush();
+    // Unwritten changes stay authoritative: re-reading would drop them.
+    if (!m_dirty)
+        read();
+}
+
+void JsonFileDefaults::read()
+{
+    QFile file(m_path);
+    if (!file.exists()) {
+        m_values = {};
+        return;
+    }
+    QJsonParseError error{};
+    QJsonDocument doc;
+    if (file.open(QIODevice::ReadOnly))
+        doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (file.isOpen() && error.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    file.close();
+    m_values = {};
+    m_unreadableInPlace = !moveAside();
+}
+
+bool JsonFileDefaults::moveAside()
+{
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString target = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFile::exists(target); ++n)
+        target = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    return QFile::rename(m_path, target);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+/// The user-defaults store: a flat map of keys to JSON values that survives
+/// restarts. Keys and value shapes are the ones the program documents
+/// ("metersByDay" an object of day key to number, and so on).
+class Defaults
+{
+public:
+    virtual ~Defaults() = default;
+    /// The value under key, or an undefined QJsonValue when there is none.
+    virtual QJsonValue value(const QString& key) const = 0;
+    virtual void setValue(const QString& key, const QJsonValue& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    /// Writes what changed since the last write. False when it could not be
+    /// written; the changes are then kept and written by a later flush.
+    virtual bool flush() = 0;
+    /// Writes what is pending, then reads back what permanent storage holds.
+    virtual void synchronize() = 0;
+
+    bool contains(const QString& key) const { return !value(key).isUndefined(); }
+};
+
+/// Defaults kept in one JSON object file, written atomically.
+///
+/// A file that cannot be read as a JSON object is renamed aside (with a
+/// ".corrupt-<UTC time>" suffix) before anything is written over it, so that a
+/// person can still recover what it held; the store then starts empty. If even
+/// the rename fails, nothing is ever written over that file.
+class JsonFileDefaults final : public Defaults
+{
+public:
+    explicit JsonFileDefaults(QString path);
+    ~JsonFileDefaults() override;
+
+    QJsonValue value(const QString& key) const override;
+    void setValue(const QString& key, const QJsonValue& value) override;
+    void remove(const QString& key) override;
+    bool flush() override;
+    void synchronize() override;
+
+    QString path() const { return m_path; }
+    /// The standard location: $XDG_CONFIG_HOME/Roamwise/defaults.json.
+    static QString standardPath();
+
+private:
+    void read();
+    bool moveAside();
+
+    QString m_path;
+    QJsonObject m_values;
+    bool m_dirty = false;
+    /// The file on disk could not be read and could not be moved aside either.
+    bool m_unreadableInPlace = false;
+};

@@ -1,0 +1,71 @@
+#include "x11pointer.h"
+
+#include "xconnection.h"
+
+#include <cstdlib>
+
+#include <xcb/xcbext.h>
+#include <xcb/xinput.h>
+
+X11Pointer::X11Pointer(XConnection& connection, QObject* parent)
+    : Pointer(parent), m_conn(connection)
+{
+    xcb_connection_t* c = m_conn.get();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
+    if (!ext || !ext->present)
+        return;
+    xcb_input_xi_query_version_reply_t* version =
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
+    const bool ok = version && version->major_version >= 2;
+    std::free(version);
+    if (!ok)
+        return;
+
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    xcb_input_xi_select_events(c, m_conn.root(), 1, &selection.head);
+    xcb_flush(c);
+    m_opcode = ext->major_opcode;
+
+    m_conn.addEventHandler([this](const xcb_generic_event_t* e) { onEvent(e); });
+    m_conn.addReplyPoller([this] { return takeReply(); });
+}
+
+void X11Pointer::onEvent(const void* event)
+{
+    const auto* ge = static_cast<const xcb_ge_generic_event_t*>(event);
+    if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode ||
+        ge->event_type != XCB_INPUT_RAW_MOTION)
+        return;
+    if (m_count == m_waiting.size())
+        return;
+    const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(m_conn.get(), m_conn.root());
+    m_waiting[(m_head + m_count) % m_waiting.size()] = cookie.sequence;
+    ++m_count;
+}
+
+bool X11Pointer::takeReply()
+{
+    if (m_count == 0)
+        return false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(m_conn.get(), m_waiting[m_head], &reply, &error) == 0)
+        return false;
+    m_head = (m_head + 1) % m_waiting.size();
+    --m_count;
+    if (reply) {
+        const auto* p = static_cast<const xcb_query_pointer_reply_t*>(reply);
+        // On another X screen of the same display the coordinates are not ours.
+        const bool ours = p->same_screen != 0;
+        const QPointF position(p->root_x, p->root_y);
+        std::free(reply);
+        if (ours)
+            Q_EMIT moved(position);
+    }
+    std::free(error);
+    return true;
+}

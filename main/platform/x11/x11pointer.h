@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/pointer.h"
+
+#include <array>
+#include <cstdint>
+
+class XConnection;
+
+/// Pointer movements from XInput2 raw motion on the root window: every motion of
+/// every pointing device, whichever window is under it or has grabbed it. Raw
+/// events carry no position, so each one asks the server where the pointer is
+/// now; the questions are sent without waiting and the answers are taken as they
+/// arrive, in order.
+class X11Pointer final : public Pointer
+{
+    Q_OBJECT
+public:
+    explicit X11Pointer(XConnection& connection, QObject* parent = nullptr);
+
+    /// Whether raw motion could be selected (the server has XInput 2.0 or later).
+    bool isValid() const { return m_opcode != 0; }
+
+private:
+    void onEvent(const void* event);
+    bool takeReply();
+
+    XConnection& m_conn;
+    uint8_t m_opcode = 0;
+    /// Sequence numbers of the position questions still unanswered, oldest first.
+    /// When it is full the server is far behind; the next answer after that
+    /// already holds the newer position, so nothing is lost but a corner.
+    std::array<unsigned int, 256> m_waiting{};
+    size_t m_head = 0;
+    size_t m_count = 0;
+};

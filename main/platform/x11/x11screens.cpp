@@ -1,0 +1,72 @@
+#include "x11screens.h"
+
+#include "xconnection.h"
+
+#include <cstdlib>
+
+#include <xcb/randr.h>
+
+X11Screens::X11Screens(XConnection& connection, QObject* parent)
+    : Screens(parent), m_conn(connection)
+{
+    xcb_connection_t* c = m_conn.get();
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present)
+        return;
+    xcb_randr_query_version_reply_t* version =
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
+    if (version) {
+        m_hasMonitors = version->major_version > 1 ||
+                        (version->major_version == 1 && version->minor_version >= 5);
+    }
+    std::free(version);
+
+    m_randrEvent = ext->first_event;
+    xcb_randr_select_input(c, m_conn.root(),
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+    xcb_flush(c);
+    m_conn.addEventHandler([this](const xcb_generic_event_t* e) {
+        const uint8_t type = e->response_type & 0x7f;
+        if (type == m_randrEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+            type == m_randrEvent + XCB_RANDR_NOTIFY)
+            Q_EMIT changed();
+    });
+}
+
+QList<Monitor> X11Screens::monitors() const
+{
+    xcb_connection_t* c = m_conn.get();
+    QList<Monitor> result;
+    if (m_hasMonitors) {
+        xcb_randr_get_monitors_reply_t* reply =
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, m_conn.root(), 1), nullptr);
+        if (reply) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem > 0;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t* m = it.data;
+                const Monitor d{QRectF(m->x, m->y, m->width, m->height),
+                                double(m->width_in_millimeters)};
+                // The primary display comes first, as it carries the panel.
+                if (m->primary)
+                    result.prepend(d);
+                else
+                    result.append(d);
+            }
+            std::free(reply);
+            if (!result.isEmpty())
+                return result;
+        }
+    }
+    const xcb_screen_t* screen = nullptr;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem > 0; xcb_screen_next(&it)) {
+        if (it.data->root == m_conn.root())
+            screen = it.data;
+    }
+    if (screen) {
+        result.append(Monitor{QRectF(0, 0, screen->width_in_pixels, screen->height_in_pixels),
+                              double(screen->width_in_millimeters)});
+    }
+    return result;
+}

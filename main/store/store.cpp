@@ -1,0 +1,230 @@
+#include "store.h"
+
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+/// A pause longer than this between bookings ends the working day.
+constexpr double workingDayGap = 10800;
+
+/// The day table, if value is an object whose every member is a number.
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, double> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isDouble())
+            return std::nullopt;
+        table.insert(it.key(), it.value().toDouble());
+    }
+    return table;
+}
+
+/// The hour table, if value is an object whose every member is a list of numbers.
+/// Lists are brought to 24 slots: a short one is padded with zeros so that booking
+/// into any hour stays inside it.
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, HourSlots> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        const QJsonArray list = it.value().toArray();
+        HourSlots slots{};
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isDouble())
+                return std::nullopt;
+            if (i < qsizetype(slots.size()))
+                slots[size_t(i)] = list.at(i).toDouble();
+        }
+        table.insert(it.key(), slots);
+    }
+    return table;
+}
+
+/// A decimal integer with an optional "+", as a key piece may hold; nothing for
+/// anything else, and for numbers too large to name a date.
+std::optional<qint64> keyPiece(QStringView piece)
+{
+    if (piece.startsWith(QLatin1Char('+')))
+        piece = piece.mid(1);
+    if (piece.isEmpty() || piece.size() > 9)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : piece) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+Store::Store(const Clock& clock, Defaults& defaults, QTimeZone calendar, QString backupPath)
+    : dayDate(clock.now()), lastCommitAt(dayDate), cal(std::move(calendar)), m_clock(clock),
+      m_defaults(defaults), m_backupPath(std::move(backupPath))
+{
+    reload();
+}
+
+QString Store::standardBackupPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Roamwise/history.json");
+}
+
+void Store::reload()
+{
+    m_defaults.synchronize();
+    days = dayTable(m_defaults.value(dKey)).value_or(QMap<QString, double>{});
+    hours = hourTable(m_defaults.value(hKey)).value_or(QMap<QString, HourSlots>{});
+    if (!days.isEmpty())
+        return;
+
+    QFile file(m_backupPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const auto backup = doc.isObject() ? dayTable(doc.object()) : std::nullopt;
+    if (backup && !backup->isEmpty()) {
+        days = *backup;
+        dirty = true;
+    }
+}
+
+void Store::commit()
+{
+    if (!(pending > 0))
+        return;
+    const QDateTime now = m_clock.now();
+    const double elapsed = double(lastCommitAt.msecsTo(now)) / 1000.0;
+    if (elapsed > workingDayGap)
+        dayDate = now;
+    lastCommitAt = now;
+
+    const bool same = sameDay(now, dayDate);
+    const QString k = key(dayDate);
+    const int slot = same ? now.toTimeZone(cal).time().hour() : 23;
+
+    days[k] += pending;
+    auto it = hours.find(k);
+    if (it == hours.end())
+        it = hours.insert(k, HourSlots{});
+    (*it)[size_t(slot)] += pending;
+
+    pending = 0;
+    dirty = true;
+}
+
+void Store::save()
+{
+    commit();
+    if (!dirty)
+        return;
+
+    const QString cutoff = key(dayDate.toTimeZone(cal).addDays(-1));
+    for (auto it = hours.begin(); it != hours.end();) {
+        if (it.key() < cutoff)
+            it = hours.erase(it);
+        else
+            ++it;
+    }
+
+    QJsonObject dayObject;
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        dayObject.insert(it.key(), it.value());
+    QJsonObject hourObject;
+    for (auto it = hours.cbegin(); it != hours.cend(); ++it) {
+        QJsonArray list;
+        for (const double metres : it.value())
+            list.append(metres);
+        hourObject.insert(it.key(), list);
+    }
+    m_defaults.setValue(dKey, dayObject);
+    m_defaults.setValue(hKey, hourObject);
+    // Only a table that reached the disk is clean; otherwise the next save tries
+    // again, so a full disk or a read-only folder costs nothing once it clears.
+    dirty = !m_defaults.flush();
+
+    backupIfNeeded();
+}
+
+QString Store::key(const QDateTime& date) const
+{
+    const QDate d = date.toTimeZone(cal).date();
+    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+std::optional<QDateTime> Store::date(QStringView key) const
+{
+    std::array<qint64, 3> parts{};
+    size_t count = 0;
+    for (const QStringView piece : key.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        const auto n = keyPiece(piece);
+        if (!n)
+            continue;
+        if (count == parts.size())
+            return std::nullopt;
+        parts[count++] = *n;
+    }
+    if (count != parts.size())
+        return std::nullopt;
+
+    // Out-of-range months and days carry over, as calendar arithmetic does
+    // ("2025-02-30" is the 2nd of March).
+    const qint64 months = parts[0] * 12 + parts[1] - 1;
+    const QDate first(int(months / 12), int(months % 12) + 1, 1);
+    const QDate day = first.addDays(parts[2] - 1);
+    if (!day.isValid())
+        return std::nullopt;
+    return day.startOfDay(cal);
+}
+
+double Store::today() const
+{
+    return days.value(key(dayDate), 0.0) + pending;
+}
+
+QDateTime Store::workingDate() const
+{
+    const QDateTime now = m_clock.now();
+    return sameDay(now, dayDate) ? now : dayDate;
+}
+
+void Store::backupIfNeeded()
+{
+    const QString k = key(m_clock.now());
+    if (k == lastBackupDay || days.isEmpty())
+        return;
+
+    QJsonObject object;
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        // JSON has no spelling for these; such a table cannot be encoded.
+        if (!std::isfinite(it.value()))
+            return;
+        object.insert(it.key(), it.value());
+    }
+    writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    lastBackupDay = k;
+}
+
+bool Store::sameDay(const QDateTime& a, const QDateTime& b) const
+{
+    return a.toTimeZone(cal).date() == b.toTimeZone(cal).date();
+}
