@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what Roamwise needs, builds it, and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target roamwise
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    # No desktop here: give Roamwise a virtual one, so it runs rather than failing obscurely.
+    exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -noreset -nolisten tcp 2>/dev/null)
+    read -r number <&3
+    export DISPLAY=":$number"
+    echo "No display found: Roamwise runs on a virtual X display ($DISPLAY, Xvfb)."
+    echo "Point a VNC viewer or 'xwd -display $DISPLAY -root' at it to look; Ctrl+C stops it."
+fi
+exec build/release/main/roamwise "$@"

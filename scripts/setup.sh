@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Roamwise needs.
+# Safe to run again: it installs only what is missing and says nothing when all is there.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config clang-format
+    qt6-base-dev qt6-declarative-dev libicu-dev
+    libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
+    googletest libgtest-dev libbenchmark-dev
+    # run: the Qt Quick modules the views load, and an OpenGL rasteriser
+    qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
+    libgl1-mesa-dri
+    # test: a real X server with RandR, a session bus, pointer and screenshot tools
+    xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
