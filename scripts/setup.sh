@@ -13,7 +13,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
-    xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3
+    xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
 )
 
 missing=()

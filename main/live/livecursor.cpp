@@ -4,11 +4,9 @@
 #include "platform/defaults.h"
 #include "store/store.h"
 
-LiveCursor::LiveCursor(const Clock& clock, Defaults& defaults, const Store& store,
-                       QObject* parent)
+LiveCursor::LiveCursor(const Clock& clock, Defaults& defaults, const Store& store, QObject* parent)
     : QObject(parent), m_clock(clock), m_defaults(defaults), m_store(store)
-{
-}
+{}
 
 bool LiveCursor::enabled() const
 {

@@ -92,6 +92,7 @@ bool JsonFileDefaults::moveAside()
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString target = m_path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFile::exists(target); ++n)
-        target = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+        target =
+            m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     return QFile::rename(m_path, target);
 }

@@ -16,8 +16,7 @@ constexpr double activityGap = 300;
 
 Tracker::Tracker(const Clock& clock, const Defaults& defaults, Store& store, LiveCursor& live)
     : m_clock(clock), m_defaults(defaults), m_store(store), m_live(live)
-{
-}
+{}
 
 void Tracker::setScreens(QList<ScreenInfo> list)
 {

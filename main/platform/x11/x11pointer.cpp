@@ -2,10 +2,10 @@
 
 #include "xconnection.h"
 
-#include <cstdlib>
-
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
+
+#include <cstdlib>
 
 X11Pointer::X11Pointer(XConnection& connection, QObject* parent)
     : Pointer(parent), m_conn(connection)

@@ -2,9 +2,9 @@
 
 #include "xconnection.h"
 
-#include <cstdlib>
-
 #include <xcb/randr.h>
+
+#include <cstdlib>
 
 X11Screens::X11Screens(XConnection& connection, QObject* parent)
     : Screens(parent), m_conn(connection)

@@ -2,10 +2,10 @@
 
 #include <QObject>
 
+#include <xcb/xcb.h>
+
 #include <functional>
 #include <vector>
-
-#include <xcb/xcb.h>
 
 class QSocketNotifier;
 

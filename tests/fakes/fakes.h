@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/pointer.h"
+#include "platform/screens.h"
+
+#include <QJsonObject>
+
+/// A clock that moves only when told to.
+class FakeClock final : public Clock
+{
+public:
+    QDateTime wall;
+    double up = 1000;
+
+    QDateTime now() const override { return wall; }
+    double uptime() const override { return up; }
+    void advance(double seconds)
+    {
+        wall = wall.addMSecs(qint64(seconds * 1000));
+        up += seconds;
+    }
+};
+
+/// Defaults in memory; "disk" is what the last successful flush wrote.
+class MemoryDefaults final : public Defaults
+{
+public:
+    QJsonObject values;
+    QJsonObject disk;
+    bool writable = true;
+    int flushes = 0;
+
+    QJsonValue value(const QString& key) const override { return values.value(key); }
+    void setValue(const QString& key, const QJsonValue& v) override { values.insert(key, v); }
+    void remove(const QString& key) override { values.remove(key); }
+    bool flush() override
+    {
+        ++flushes;
+        if (writable)
+            disk = values;
+        return writable;
+    }
+    void synchronize() override
+    {
+        if (flush())
+            values = disk;
+    }
+};
+
+class FakeScreens final : public Screens
+{
+public:
+    QList<Monitor> list;
+    QList<Monitor> monitors() const override { return list; }
+    void change(QList<Monitor> l)
+    {
+        list = std::move(l);
+        Q_EMIT changed();
+    }
+};
+
+class FakePointer final : public Pointer
+{
+public:
+    void move(QPointF p) { Q_EMIT moved(p); }
+};

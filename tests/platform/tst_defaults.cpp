@@ -1,0 +1,123 @@
+#include "platform/defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDefaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("Roamwise/defaults.json")); }
+
+    void put(const QByteArray& bytes)
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("Roamwise")));
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QStringList folder() const
+    {
+        return QDir(dir.filePath(QStringLiteral("Roamwise"))).entryList(QDir::Files, QDir::Name);
+    }
+
+private Q_SLOTS:
+    void init() { QDir(dir.filePath(QStringLiteral("Roamwise"))).removeRecursively(); }
+
+    void valuesSurviveARestart()
+    {
+        {
+            JsonFileDefaults d(path());
+            QVERIFY(!d.contains("metersByDay"));
+            d.setValue("metersByDay", QJsonObject{{"2025-03-07", 1234.5}});
+            d.setValue("lang", "ru");
+            QVERIFY(d.flush());
+        }
+        JsonFileDefaults again(path());
+        QCOMPARE(again.value("metersByDay").toObject().value("2025-03-07").toDouble(), 1234.5);
+        QCOMPARE(again.value("lang").toString(), QStringLiteral("ru"));
+        // Nothing but the file itself: the temporary it was written through is gone.
+        QCOMPARE(folder(), QStringList{"defaults.json"});
+    }
+
+    // What a person might recover is never written over: an unreadable file is
+    // renamed aside, byte for byte, and the program goes on as with no file.
+    void unreadableFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("torn write") << QByteArray(R"({"metersByDay": {"2025-03-07": 12)");
+        QTest::newRow("not JSON") << QByteArray("\x00\xff garbage", 10);
+        QTest::newRow("an array, not an object") << QByteArray("[1, 2, 3]");
+        QTest::newRow("empty file") << QByteArray("");
+    }
+    void unreadableFileIsMovedAside()
+    {
+        QFETCH(QByteArray, bytes);
+        put(bytes);
+
+        JsonFileDefaults d(path());
+        QVERIFY(!d.contains("metersByDay"));
+        const QStringList files = folder();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(files[0].startsWith("defaults.json.corrupt-"), qPrintable(files[0]));
+        QFile aside(dir.filePath("Roamwise/" + files[0]));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), bytes);
+
+        d.setValue("lang", "en");
+        QVERIFY(d.flush());
+        QCOMPARE(folder().size(), 2);
+        JsonFileDefaults again(path());
+        QCOMPARE(again.value("lang").toString(), QStringLiteral("en"));
+    }
+
+    // A write that fails reports it, keeps the change, and a later flush delivers it.
+    void failedWriteIsKeptForLater()
+    {
+        // A file where the folder should be: nothing can be created under it.
+        const QString blocked = dir.filePath(QStringLiteral("blocked"));
+        {
+            QFile f(blocked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString target = blocked + QStringLiteral("/defaults.json");
+        JsonFileDefaults d(target);
+        d.setValue("metersByDay", QJsonObject{{"2025-03-07", 5.0}});
+        QVERIFY(!d.flush());
+        d.synchronize(); // must not drop the unwritten change by re-reading
+        QCOMPARE(d.value("metersByDay").toObject().value("2025-03-07").toDouble(), 5.0);
+
+        QVERIFY(QFile::remove(blocked));
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(d.flush());
+        JsonFileDefaults again(target);
+        QCOMPARE(again.value("metersByDay").toObject().value("2025-03-07").toDouble(), 5.0);
+    }
+
+    void synchronizeReadsWhatOthersWrote()
+    {
+        JsonFileDefaults d(path());
+        d.setValue("lang", "en");
+        QVERIFY(d.flush());
+        put(R"({"lang": "ru", "liveCursor": false})");
+        d.synchronize();
+        QCOMPARE(d.value("lang").toString(), QStringLiteral("ru"));
+        QCOMPARE(d.value("liveCursor").toBool(true), false);
+    }
+
+    void removeDeletesTheKey()
+    {
+        JsonFileDefaults d(path());
+        d.setValue("lang", "en");
+        d.remove("lang");
+        QVERIFY(d.flush());
+        QVERIFY(!JsonFileDefaults(path()).contains("lang"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDefaults)
+#include "tst_defaults.moc"
