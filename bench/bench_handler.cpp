@@ -1,0 +1,112 @@
+// Cost of one pointer movement in the tracker, against the bare arithmetic it
+// cannot avoid, and the heap allocations it makes per event (there should be none).
+
+#include "../tests/fakes/fakes.h"
+#include "live/livecursor.h"
+#include "store/store.h"
+#include "tracking/tracker.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+/// A pointer path that stays on the first display: 64 points around a circle.
+std::array<QPointF, 64> circle()
+{
+    std::array<QPointF, 64> path{};
+    for (size_t i = 0; i < path.size(); ++i) {
+        const double a = double(i) * 2 * M_PI / double(path.size());
+        path[i] = QPointF(960 + 300 * std::cos(a), 540 + 300 * std::sin(a));
+    }
+    return path;
+}
+
+/// A clock whose uptime moves 1 ms per reading, as at 1000 events a second.
+class TickingClock final : public Clock
+{
+public:
+    QDateTime wall = QDateTime::currentDateTimeUtc();
+    mutable double up = 100;
+    QDateTime now() const override { return wall; }
+    double uptime() const override { return up += 0.0005; }
+};
+
+template<class ClockType> void handler(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    ClockType clock;
+    MemoryDefaults defaults;
+    Store store(clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json"));
+    LiveCursor live(clock, defaults, store);
+    Tracker tracker(clock, defaults, store, live);
+    FakeScreens screens;
+    screens.list = {{QRectF(0, 0, 1920, 1080), 508}, {QRectF(1920, 0, 1920, 1080), 508}};
+    tracker.setScreens(loadScreens(screens));
+    const auto path = circle();
+
+    size_t i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        tracker.pointerMoved(path[i]);
+        i = (i + 1) % path.size();
+    }
+    state.counters["allocs/event"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+    benchmark::DoNotOptimize(store.today());
+}
+
+/// What any tracker must do per event: one cached rectangle test, a square root,
+/// a multiply and an add.
+void bareArithmetic(benchmark::State& state)
+{
+    const QRectF frame(0, 0, 1920, 1080);
+    const double mpp = 0.000264;
+    const auto path = circle();
+    QPointF last = path[0];
+    double pending = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        const QPointF p = path[i];
+        if (p.x() >= frame.left() && p.x() < frame.right() && p.y() >= frame.top() &&
+            p.y() < frame.bottom()) {
+            const double dx = p.x() - last.x();
+            const double dy = p.y() - last.y();
+            pending += std::sqrt(dx * dx + dy * dy) * mpp;
+        }
+        last = p;
+        i = (i + 1) % path.size();
+        benchmark::DoNotOptimize(pending);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+BENCHMARK(bareArithmetic);
+BENCHMARK(handler<TickingClock>)->Name("handler (injected clock)");
+BENCHMARK(handler<SystemClock>)->Name("handler (system clock)");
+BENCHMARK_MAIN();
