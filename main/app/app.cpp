@@ -6,9 +6,9 @@
 #include "platform/pointer.h"
 #include "platform/screens.h"
 
-App::App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer, QTimeZone cal,
-         QString backupPath, QObject* parent)
-    : QObject(parent), store(clock, defaults, std::move(cal), std::move(backupPath)),
+App::App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer,
+         const QTimeZone& cal, QString backupPath, QObject* parent)
+    : QObject(parent), store(clock, defaults, cal, std::move(backupPath)),
       live(clock, defaults, store), tracker(clock, defaults, store, live), m_clock(clock),
       m_defaults(defaults), m_screens(screens), m_pointer(pointer)
 {

@@ -23,8 +23,8 @@ class App : public QObject
     /// Today's distance as the tray shows it, e.g. "1.50 km".
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 public:
-    App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer, QTimeZone cal,
-        QString backupPath, QObject* parent = nullptr);
+    App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer,
+        const QTimeZone& cal, QString backupPath, QObject* parent = nullptr);
 
     Store store;
     LiveCursor live;

@@ -76,8 +76,8 @@ std::optional<qint64> keyPiece(QStringView piece)
 
 } // namespace
 
-Store::Store(const Clock& clock, Defaults& defaults, QTimeZone calendar, QString backupPath)
-    : dayDate(clock.now()), lastCommitAt(dayDate), cal(std::move(calendar)), m_clock(clock),
+Store::Store(const Clock& clock, Defaults& defaults, const QTimeZone& calendar, QString backupPath)
+    : dayDate(clock.now()), lastCommitAt(dayDate), cal(calendar), m_clock(clock),
       m_defaults(defaults), m_backupPath(std::move(backupPath))
 {
     reload();

@@ -26,7 +26,7 @@ class Store
 public:
     /// cal: the calendar every day and hour is computed in (Gregorian, this zone).
     /// backupPath: where the once-a-day JSON copy of the day table lives.
-    Store(const Clock& clock, Defaults& defaults, QTimeZone calendar, QString backupPath);
+    Store(const Clock& clock, Defaults& defaults, const QTimeZone& calendar, QString backupPath);
 
     const QString dKey = QStringLiteral("metersByDay");
     const QString hKey = QStringLiteral("metersByHour");
