@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""The real program on a real X server: pointer travel becomes saved metres.
+
+usage: test_tracking.py ROAMWISE XMOVE
+
+Starts its own Xvfb with two RandR monitors of different physical sizes, its own
+session bus, and runs ROAMWISE twice with private XDG folders. Each run moves the
+pointer with XMOVE (XTEST, so the server makes real raw motion) on one monitor,
+in one jump across to the other, and on that one; then SIGTERM. The metres it
+saved must be what the positions sent are worth: the length of every step
+between two positions on the same monitor times that monitor's metres per pixel,
+nothing for the step that changes monitor, nothing for the first position.
+The second run starts from the first run's files and must add to them.
+"""
+
+import json
+import math
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+# No bytecode cache beside the sources.
+sys.dont_write_bytecode = True
+
+from xdesktop import TWO_MONITORS, Desktop, Failure
+
+MONITORS = TWO_MONITORS
+# 5:45 ahead of UTC, so that a day or hour taken in the wrong zone shows.
+TIME_ZONE = "Asia/Kathmandu"
+TOLERANCE = 0.005
+READY_SECONDS = 60
+EXIT_SECONDS = 30
+WHOLE_TEST_SECONDS = 120
+# Time the program is given to read the last events before it is told to quit.
+SETTLE_SECONDS = 0.7
+
+# Each run: pieces of path, each (step in pixels, corners). A piece starts where
+# the last one ended; a step larger than the screen makes a single jump.
+RUNS = [
+    [
+        (10, [(100, 100), (900, 100), (900, 700), (300, 900), (940, 500)]),
+        (100000, [(940, 500), (1700, 300)]),
+        (10, [(1700, 300), (1800, 1000), (1100, 200)]),
+    ],
+    [
+        (10, [(1500, 300), (1000, 900), (1300, 1000)]),
+        (100000, [(1300, 1000), (200, 300)]),
+        (10, [(200, 300), (200, 1000), (800, 1000), (800, 600)]),
+    ],
+]
+# Where the pointer is put (by a warp, which the program cannot see) before each
+# run, away from every run's first position.
+PARK = (5, 5)
+
+
+def monitor_at(x, y):
+    """Index of the monitor holding (x, y): left and top edges inside."""
+    for i, (_, (fx, fy, fw, fh), _, _) in enumerate(MONITORS):
+        if fx <= x < fx + fw and fy <= y < fy + fh:
+            return i
+    return None
+
+
+def metres_per_pixel(i):
+    _, (_, _, width_px, _), width_mm, _ = MONITORS[i]
+    return width_mm / width_px / 1000
+
+
+def worth(points):
+    """Metres that a sequence of pointer positions, seen one by one, is worth."""
+    metres = 0.0
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        a, b = monitor_at(ax, ay), monitor_at(bx, by)
+        if a is not None and a == b:
+            metres += math.hypot(bx - ax, by - ay) * metres_per_pixel(a)
+    return metres
+
+
+def close_enough(actual, expected):
+    return isinstance(actual, (int, float)) and abs(actual - expected) <= TOLERANCE * expected
+
+
+def move(desktop, xmove, pieces):
+    """Moves the pointer along pieces; returns every position sent, in order."""
+    points = []
+    for step, corners in pieces:
+        out = desktop.run_tool([xmove, "path", *[f"{x},{y}" for x, y in corners],
+                                "--step", str(step), "--interval-us", "3000", "--points"])
+        sent = [tuple(int(v) for v in line.split()[1:3])
+                for line in out.splitlines() if line.startswith("point ")]
+        # xmove's own account of the distance must agree with the positions it
+        # listed, or the expectation is built on the wrong path.
+        length = float(next(line.split()[1] for line in out.splitlines()
+                            if line.startswith("length ")))
+        listed = sum(math.hypot(bx - ax, by - ay) for (ax, ay), (bx, by) in zip(sent, sent[1:]))
+        if not sent or abs(listed - length) > 1e-6 * max(1.0, length):
+            raise Failure(f"xmove reported length {length} for a path of {listed}")
+        points += sent
+    return points
+
+
+def run_program(desktop, roamwise, xmove, number, pieces):
+    """One run of the program over the given path; returns the positions sent."""
+    desktop.run_tool(["xdotool", "mousemove", str(PARK[0]), str(PARK[1])])
+    with desktop.log(f"roamwise-{number}.log") as log:
+        program = desktop.spawn([roamwise], env=desktop.program_env(time_zone=TIME_ZONE),
+                                stdout=log, stderr=log)
+    desktop.wait_for_bus_name(program, READY_SECONDS)
+    points = move(desktop, xmove, pieces)
+    time.sleep(SETTLE_SECONDS)
+
+    program.send_signal(signal.SIGTERM)
+    try:
+        code = program.wait(timeout=EXIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"run {number}: still running {EXIT_SECONDS} s after SIGTERM")
+    if code != 0:
+        raise Failure(f"run {number}: exit code {code} after SIGTERM")
+    return points
+
+
+def day_key(t):
+    return time.strftime("%Y-%m-%d", t)
+
+
+def hour_slots(start, end):
+    """Slots a run from start to end may have booked into, in its working day."""
+    slots = {start.tm_hour}
+    # Past midnight the working day goes on, and its last slot takes the rest.
+    slots.add(end.tm_hour if day_key(end) == day_key(start) else 23)
+    return slots
+
+
+def saved_files(desktop):
+    env = desktop.program_env()
+    files = []
+    for path in (os.path.join(env["XDG_CONFIG_HOME"], "Roamwise", "defaults.json"),
+                 os.path.join(env["XDG_DATA_HOME"], "Roamwise", "history.json")):
+        try:
+            with open(path) as f:
+                files.append(json.load(f))
+        except (OSError, ValueError) as error:
+            raise Failure(f"{path}: {error}")
+    return files
+
+
+def check_files(desktop, expected_days, expected_hours):
+    defaults, history = saved_files(desktop)
+    problems = []
+    days = defaults.get("metersByDay")
+    if not isinstance(days, dict) or set(days) != set(expected_days):
+        problems.append(f"metersByDay is {days}, expected days {sorted(expected_days)}")
+        days = {}
+    if not isinstance(history, dict) or set(history) != set(expected_days):
+        problems.append(f"history.json is {history}, expected days {sorted(expected_days)}")
+        history = {}
+    hours = defaults.get("metersByHour", {})
+    for key, metres in expected_days.items():
+        if not close_enough(days.get(key), metres):
+            problems.append(f"metersByDay[{key}] = {days.get(key)}, expected {metres:.6f}")
+        if not close_enough(history.get(key), metres):
+            problems.append(f"history.json[{key}] = {history.get(key)}, expected {metres:.6f}")
+        slots = hours.get(key) if isinstance(hours, dict) else None
+        if not isinstance(slots, list) or len(slots) != 24:
+            problems.append(f"metersByHour[{key}] is not 24 numbers: {slots}")
+            continue
+        in_run_hours = sum(slots[h] for h in expected_hours[key])
+        if not close_enough(in_run_hours, metres) or not close_enough(sum(slots), metres):
+            problems.append(f"metersByHour[{key}] = {slots}: expected {metres:.6f} in hours "
+                            f"{sorted(expected_hours[key])} and nothing elsewhere")
+    if problems:
+        raise Failure("\n".join(problems))
+    return days
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    roamwise, xmove = (os.path.abspath(path) for path in sys.argv[1:])
+    os.environ["TZ"] = TIME_ZONE
+    time.tzset()
+
+    def out_of_time(*_):
+        raise Failure(f"the whole test took more than {WHOLE_TEST_SECONDS} s")
+
+    # A timeout or a kill from outside still goes through the clean-up below.
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    signal.alarm(WHOLE_TEST_SECONDS)
+
+    desktop = Desktop(MONITORS)
+    summary = []
+    try:
+        desktop.start_x()
+        desktop.start_bus()
+        expected_days = {}
+        expected_hours = {}
+        for number, pieces in enumerate(RUNS, start=1):
+            start = time.localtime()
+            points = run_program(desktop, roamwise, xmove, number, pieces)
+            end = time.localtime()
+            metres = worth(points)
+            key = day_key(start)
+            expected_days[key] = expected_days.get(key, 0.0) + metres
+            expected_hours.setdefault(key, set()).update(hour_slots(start, end))
+            saved = check_files(desktop, expected_days, expected_hours)
+            summary.append(f"run {number}: {len(points)} positions sent, {metres:.6f} m "
+                           f"expected, day total {saved[key]:.6f} m saved")
+    except Exception as failure:  # any failure must show the logs before they go
+        signal.alarm(0)
+        if isinstance(failure, Failure):
+            print(f"FAIL: {failure}", file=sys.stderr)
+        else:
+            traceback.print_exc()
+        desktop.dump_logs()
+        return 1
+    finally:
+        signal.alarm(0)
+        desktop.close()
+    print("\n".join(summary))
+    print(f"e2e tracking: PASS ({len(RUNS)} runs)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

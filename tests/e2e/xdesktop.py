@@ -1,0 +1,173 @@
+"""A private desktop for one test or benchmark: Xvfb with RandR monitors and a
+session bus, and the processes started on it, all stopped again by close().
+Python standard library only."""
+
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import time
+
+# Name, frame (x, y, width, height) in pixels, width and height in millimetres.
+TWO_MONITORS = [
+    ("LEFT", (0, 0, 960, 1080), 300, 340),
+    ("RIGHT", (960, 0, 960, 1080), 250, 280),
+]
+BUS_NAME = "app.roamwise.Roamwise"
+
+
+class Failure(Exception):
+    pass
+
+
+class Desktop:
+    def __init__(self, monitors=TWO_MONITORS, size="1920x1080"):
+        self.monitors = monitors
+        self.size = size
+        self.processes = []
+        self.logs = []
+        self.env = {}
+        self.x_server = None
+        self.tmp = tempfile.TemporaryDirectory(prefix="roamwise-")
+        self.dir = self.tmp.name
+
+    def __enter__(self):
+        try:
+            self.start_x()
+            self.start_bus()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def log(self, name):
+        """A file in the private folder for a process's output, shown by dump_logs()."""
+        path = os.path.join(self.dir, name)
+        self.logs.append(path)
+        return open(path, "wb")
+
+    def spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start_x(self):
+        read_end, write_end = os.pipe()
+        with self.log("xvfb.log") as log:
+            self.x_server = self.spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
+                 # Without -noreset the server resets, dropping the monitors, when
+                 # its last client leaves.
+                 "-noreset", "-nolisten", "tcp"],
+                pass_fds=[write_end], stdout=log, stderr=log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                os.close(read_end)
+                raise Failure("Xvfb did not report its display number")
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                os.close(read_end)
+                raise Failure("Xvfb exited before reporting its display number")
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+        for i, (name, (x, y, w, h), mm_w, mm_h) in enumerate(self.monitors):
+            # The first monitor takes the server's one output; the others have none.
+            self.run_tool(["xrandr", "--setmonitor", name, f"{w}/{mm_w}x{h}/{mm_h}+{x}+{y}",
+                           "screen" if i == 0 else "none"])
+        listed = self.run_tool(["xrandr", "--listmonitors"])
+        if f"Monitors: {len(self.monitors)}" not in listed:
+            raise Failure("the X server did not take the monitors:\n" + listed)
+
+    def start_bus(self):
+        with self.log("dbus.log") as log:
+            bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                             stdout=subprocess.PIPE, stderr=log)
+        if not select.select([bus.stdout], [], [], 20)[0]:
+            raise Failure("dbus-daemon did not print its address")
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise Failure("dbus-daemon exited without an address")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def tool_env(self):
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(self.env)
+        return env
+
+    def program_env(self, home_name="home", time_zone=None):
+        """Environment for the program: this desktop, and private home and XDG folders."""
+        env = self.tool_env()
+        home = os.path.join(self.dir, home_name)
+        runtime = os.path.join(self.dir, home_name + "-runtime")
+        for folder in (home, runtime):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, "config"),
+            "XDG_DATA_HOME": os.path.join(home, "data"),
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+        })
+        if time_zone:
+            env["TZ"] = time_zone
+        return env
+
+    def run_tool(self, argv, timeout=30):
+        done = subprocess.run(argv, env=self.tool_env(), capture_output=True, timeout=timeout)
+        if done.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed ({done.returncode}):\n"
+                          + done.stderr.decode(errors="replace"))
+        return done.stdout.decode()
+
+    def bus_has_owner(self, name=BUS_NAME):
+        out = self.run_tool(["dbus-send", "--session", "--print-reply",
+                             "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
+        return "boolean true" in out
+
+    def wait_for_bus_name(self, process, seconds, name=BUS_NAME):
+        """Until process owns name; Failure if it exits first or time runs out."""
+        deadline = time.monotonic() + seconds
+        while not self.bus_has_owner(name):
+            if process.poll() is not None:
+                raise Failure(f"{process.args[0]} exited ({process.returncode}) before it "
+                              f"owned {name}")
+            if time.monotonic() > deadline:
+                raise Failure(f"{name} not owned after {seconds} s")
+            time.sleep(0.1)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
+        self.processes = []
+        self.tmp.cleanup()
+
+    def dump_logs(self):
+        for path in self.logs:
+            try:
+                with open(path, "rb") as f:
+                    text = f.read().decode(errors="replace").strip()
+            except OSError:
+                continue
+            if text:
+                print(f"----- {os.path.basename(path)} -----\n{text}", file=sys.stderr)
