@@ -4,53 +4,153 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/pointer.h"
+#include "platform/power.h"
 #include "platform/screens.h"
 
-App::App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer,
-         const QTimeZone& cal, QString backupPath, QObject* parent)
-    : QObject(parent), store(clock, defaults, cal, std::move(backupPath)),
-      live(clock, defaults, store), tracker(clock, defaults, store, live), m_clock(clock),
-      m_defaults(defaults), m_screens(screens), m_pointer(pointer)
+namespace {
+
+const QString positionKey = QStringLiteral("NSStatusItem Preferred Position RoamwiseItem");
+const QString loginAutoSetKey = QStringLiteral("loginItemAutoSet");
+
+/// Re-opening within this long of launch is the launch itself, not a request.
+constexpr qint64 reopenQuietMs = 10 * 1000;
+
+} // namespace
+
+App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, LoginItem loginItem,
+         QObject* parent)
+    : QObject(parent), store(platform.clock, platform.defaults, cal, std::move(backupPath)),
+      achievements(platform.defaults, store), live(platform.clock, platform.defaults, store),
+      tracker(platform.clock, platform.defaults, store, live), launchedAt(platform.clock.now()),
+      m_platform(platform), m_loginItem(std::move(loginItem))
 {
-    tracker.updateTitle = [this] { updateTitle(); };
+    tracker.updateTitle = [this] { booked(); };
 }
 
 void App::start()
 {
-    store.reload();
+    Defaults& defaults = m_platform.defaults;
 
-    tracker.setScreens(loadScreens(m_screens));
+    store.reload();
+    achievements.reload();
+    achievements.evaluate();
+
+    if (!defaults.contains(positionKey))
+        defaults.setValue(positionKey, 1);
+
+    tracker.setScreens(loadScreens(m_platform.screens));
     updateTitle();
 
-    connect(&m_pointer, &Pointer::moved, this, [this](QPointF p) { tracker.pointerMoved(p); });
-    connect(&m_screens, &Screens::changed, this,
-            [this] { tracker.setScreens(loadScreens(m_screens)); });
+    connect(&m_platform.pointer, &Pointer::moved, this,
+            [this](QPointF p) { tracker.pointerMoved(p); });
 
+    connect(&m_platform.screens, &Screens::changed, this,
+            [this] { tracker.setScreens(loadScreens(m_platform.screens)); });
+    connect(&m_platform.power, &Power::woke, this, [this] {
+        store.commit();
+        store.dayDate = m_platform.clock.now();
+        booked();
+    });
+    connect(&m_platform.power, &Power::aboutToSleep, this, [this] { store.save(); });
     m_minute.setInterval(60 * 1000);
     // Coarse: the timer may be batched with other wake-ups, as a minute's chores allow.
     m_minute.setTimerType(Qt::CoarseTimer);
     connect(&m_minute, &QTimer::timeout, this, &App::housekeeping);
     m_minute.start();
+
+    if (!defaults.value(loginAutoSetKey).toBool()) {
+        defaults.setValue(loginAutoSetKey, true);
+        if (!m_loginItem.isEnabled())
+            m_loginItem.enable();
+    }
+    // What the launch wrote is written now, not a minute from now.
+    defaults.flush();
+
+    updates.start();
 }
 
 void App::updateTitle()
 {
     const double km = store.today() / 1000;
     const QString text = QString::asprintf("%.2f ", km) +
-                         (isRU(m_defaults) ? QStringLiteral("км") : QStringLiteral("km"));
+                         (isRU(m_platform.defaults) ? QStringLiteral("км") : QStringLiteral("km"));
     if (text == shownTitle)
         return;
     shownTitle = text;
     Q_EMIT titleChanged(shownTitle);
 }
 
+void App::booked()
+{
+    updateTitle();
+    const double today = store.today();
+    if (today != m_lastToday) {
+        m_lastToday = today;
+        Q_EMIT todayChanged();
+    }
+}
+
+void App::toggleLang()
+{
+    m_platform.defaults.setValue(QStringLiteral("lang"), isRU(m_platform.defaults)
+                                                             ? QStringLiteral("en")
+                                                             : QStringLiteral("ru"));
+    m_platform.defaults.flush();
+    shownTitle.clear();
+    updateTitle();
+    Q_EMIT closeWindowsRequested();
+}
+
+void App::reopen()
+{
+    if (launchedAt.msecsTo(m_platform.clock.now()) > reopenQuietMs)
+        showChart();
+}
+
 void App::willTerminate()
 {
     store.save();
+    m_platform.defaults.flush();
+}
+
+void App::toggleMenu()
+{
+    Q_EMIT menuToggleRequested();
+}
+
+void App::showChart()
+{
+    Q_EMIT chartRequested();
+}
+
+void App::showAchievements()
+{
+    Q_EMIT achievementsRequested();
+}
+
+void App::toggleLive()
+{
+    live.setEnabled(!live.enabled());
+    m_platform.defaults.flush();
+}
+
+void App::liveDemo()
+{
+    live.sayNow();
+}
+
+void App::toggleLogin()
+{
+    if (m_loginItem.isEnabled())
+        m_loginItem.disable();
+    else
+        m_loginItem.enable();
 }
 
 void App::housekeeping()
 {
     store.save();
-    updateTitle();
+    booked();
+    achievements.evaluate();
+    live.evaluate();
 }

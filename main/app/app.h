@@ -1,9 +1,13 @@
 #pragma once
 
+#include "achievements/achievements.h"
 #include "live/livecursor.h"
+#include "loginitem.h"
 #include "store/store.h"
 #include "tracking/tracker.h"
+#include "updates/updates.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,47 +15,84 @@
 class Clock;
 class Defaults;
 class Pointer;
+class Power;
 class Screens;
 
-/// The application object: owns the store, the remark engine and the tracker,
-/// runs the launch sequence, the one-minute housekeeping, and the save on the
-/// way out. It reaches the desktop only through the interfaces it is given, so
-/// the whole of it runs in tests without a display.
+/// What the application logic needs of the desktop, as interfaces.
+struct Platform
+{
+    const Clock& clock;
+    Defaults& defaults;
+    Screens& screens;
+    Pointer& pointer;
+    Power& power;
+};
+
+/// The application object: owns the store, the medals, the remark engine, the
+/// update checker and the tracker; runs the launch sequence, the one-minute
+/// housekeeping, sleep and wake, and the save on the way out. It reaches the
+/// desktop only through Platform and its signals, so all of it runs in tests
+/// without a display.
 class App : public QObject
 {
     Q_OBJECT
     /// Today's distance as the tray shows it, e.g. "1.50 km".
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    /// Metres of the working day, booked or not.
+    Q_PROPERTY(double todayMeters READ todayMeters NOTIFY todayChanged)
 public:
-    App(const Clock& clock, Defaults& defaults, Screens& screens, Pointer& pointer,
-        const QTimeZone& cal, QString backupPath, QObject* parent = nullptr);
+    App(const Platform& platform, const QTimeZone& cal, QString backupPath, LoginItem loginItem,
+        QObject* parent = nullptr);
 
     Store store;
+    Achievements achievements;
     LiveCursor live;
+    Updates updates;
     Tracker tracker;
     /// The text the tray shows now; "" before the first refresh and after a language switch.
     QString shownTitle;
+    const QDateTime launchedAt;
 
     QString title() const { return shownTitle; }
+    double todayMeters() const { return store.today(); }
 
-    /// Reloads what a previous run saved, loads the displays, shows the title,
-    /// starts listening to the pointer and the displays, and starts the
-    /// one-minute housekeeping.
+    /// The launch sequence, after any other copy has been dealt with.
     void start();
     /// Shows the working day's distance, touching the tray only when the text changed.
     void updateTitle();
+    /// Russian <-> English, at once everywhere.
+    void toggleLang();
+    /// The program was opened again while running: after its first ten seconds
+    /// that means "show me my history".
+    void reopen();
     /// The program is quitting, however that came about: save.
     void willTerminate();
 
+    // Actions, from the tray, the menu and D-Bus.
+    void toggleMenu();
+    void showChart();
+    void showAchievements();
+    void toggleLive();
+    void liveDemo();
+    void toggleLogin();
+
 Q_SIGNALS:
     void titleChanged(const QString& title);
+    /// The working day's metres changed (at most once a second while moving).
+    void todayChanged();
+    /// The tray's menu should open, or close if open.
+    void menuToggleRequested();
+    void chartRequested();
+    void achievementsRequested();
+    /// Both windows should close (the language changed).
+    void closeWindowsRequested();
 
 private:
     void housekeeping();
+    void booked();
 
-    const Clock& m_clock;
-    Defaults& m_defaults;
-    Screens& m_screens;
-    Pointer& m_pointer;
+    Platform m_platform;
+    LoginItem m_loginItem;
     QTimer m_minute;
+    double m_lastToday = -1;
 };

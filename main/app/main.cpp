@@ -1,13 +1,15 @@
 #include "app.h"
+#include "dbusservice.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/logind.h"
 #include "platform/unixsignals.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
+#include "singleinstance.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -24,6 +26,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    if (claimInstance() == Instance::AlreadyRunning)
+        return 0;
+
     XConnection x;
     if (!x.isValid()) {
         std::fputs("roamwise: cannot connect to the X display\n", stderr);
@@ -36,19 +41,19 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
-
+    Logind power;
     SystemClock clock;
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
-    App app(clock, defaults, screens, pointer, QTimeZone::systemTimeZone(),
-            Store::standardBackupPath());
+    App app(Platform{clock, defaults, screens, pointer, power}, QTimeZone::systemTimeZone(),
+            Store::standardBackupPath(),
+            LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &App::willTerminate);
 
     app.start();
-    // Owning the name tells the desktop (and scripts) that Roamwise is up and counting.
-    QDBusConnection::sessionBus().registerService(QStringLiteral("app.roamwise.Roamwise"));
+    exportApp(app);
 
     return QApplication::exec();
 }

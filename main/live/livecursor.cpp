@@ -34,6 +34,17 @@ void LiveCursor::action(const QString& id, const QString& text, double idle)
     startWaiting(false, idle);
 }
 
+void LiveCursor::evaluate()
+{
+    // The remark rules are not written yet: the minute check picks nothing.
+}
+
+void LiveCursor::sayNow()
+{
+    // Remarks cannot be shown before the bubble exists; the demonstration has
+    // nothing to say until then.
+}
+
 void LiveCursor::trackShake(QPointF p, double t)
 {
     // The shake detector arrives with the bubble that answers it.

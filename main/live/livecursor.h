@@ -37,6 +37,11 @@ public:
     bool enabled() const;
     void setEnabled(bool on);
 
+    /// The minute check: records today's distance and picks a remark when one is due.
+    void evaluate();
+    /// A remark at once, whatever the rationing says (the demonstration command).
+    void sayNow();
+
     /// An event remark (a second display, a spiral): once per working day per id,
     /// only while remarks are on and nothing else is pending or on screen.
     void action(const QString& id, const QString& text, double idle);

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/pointer.h"
+#include "platform/power.h"
 #include "platform/screens.h"
 
 #include <QJsonObject>
@@ -65,4 +66,11 @@ class FakePointer final : public Pointer
 {
 public:
     void move(QPointF p) { Q_EMIT moved(p); }
+};
+
+class FakePower final : public Power
+{
+public:
+    void sleep() { Q_EMIT aboutToSleep(); }
+    void wake() { Q_EMIT woke(); }
 };

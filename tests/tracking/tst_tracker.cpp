@@ -1,11 +1,9 @@
-#include "app/app.h"
 #include "fakes.h"
 #include "live/livecursor.h"
 #include "store/store.h"
 #include "tracking/tracker.h"
 
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,36 +197,6 @@ private Q_SLOTS:
         move(251, 0, 0.5);
         QCOMPARE(titles, 2);
         QCOMPARE(store->pending, 0.0003);
-    }
-
-    // The application wires the pieces: pointer movement reaches the tracker,
-    // display changes reset it, the title follows, and quitting saves.
-    void appWiring()
-    {
-        FakePointer pointer;
-        App app(clock, defaults, screens, pointer, berlin, dir.filePath("history.json"));
-        QSignalSpy titleSpy(&app, &App::titleChanged);
-        app.start();
-        QCOMPARE(app.title(), QStringLiteral("0.00 km"));
-
-        pointer.move(QPointF(0, 0));
-        clock.advance(2);
-        pointer.move(QPointF(3000 / 0.6 - 0.5, 0)); // 4999.5 points at 0.3 mm = 1.49985 m
-        QCOMPARE(app.title(), QStringLiteral("0.00 km"));
-        app.store.pending += 1500;
-        clock.advance(2);
-        pointer.move(QPointF(3000 / 0.6 - 0.5, 0));
-        QCOMPARE(app.title(), QStringLiteral("1.50 km"));
-        QCOMPARE(titleSpy.count(), 2);
-
-        screens.change({{QRectF(0, 0, 1000, 1000), 0}});
-        QCOMPARE(app.tracker.lastIdx, -1);
-        QCOMPARE(app.tracker.screens.size(), 1);
-        QCOMPARE(app.tracker.screens[0].mpp, 0.00022);
-
-        app.willTerminate();
-        QCOMPARE(defaults.disk.value("metersByDay").toObject().value("2025-03-07").toDouble(),
-                 app.store.today());
     }
 };
 

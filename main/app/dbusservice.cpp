@@ -1,0 +1,118 @@
+#include "dbusservice.h"
+
+#include "app.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+RoamwiseAdaptor::RoamwiseAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app)
+{
+    m_title = m_app.title();
+    m_today = m_app.todayMeters();
+    connect(&m_app, &App::titleChanged, this, &RoamwiseAdaptor::announce);
+    connect(&m_app, &App::todayChanged, this, &RoamwiseAdaptor::announce);
+}
+
+QString RoamwiseAdaptor::title() const
+{
+    return m_app.title();
+}
+
+double RoamwiseAdaptor::todayMeters() const
+{
+    return m_app.todayMeters();
+}
+
+QString RoamwiseAdaptor::version() const
+{
+    return QCoreApplication::applicationVersion();
+}
+
+void RoamwiseAdaptor::announce()
+{
+    // One signal for whatever changed; the app changes both at most once a second.
+    QVariantMap changed;
+    if (m_app.title() != m_title) {
+        m_title = m_app.title();
+        changed.insert(QStringLiteral("Title"), m_title);
+    }
+    if (m_app.todayMeters() != m_today) {
+        m_today = m_app.todayMeters();
+        changed.insert(QStringLiteral("TodayMeters"), m_today);
+    }
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal =
+        QDBusMessage::createSignal(dbusPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("app.roamwise.Roamwise") << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+void RoamwiseAdaptor::ToggleMenu()
+{
+    m_app.toggleMenu();
+}
+
+void RoamwiseAdaptor::ShowChart()
+{
+    m_app.showChart();
+}
+
+void RoamwiseAdaptor::ShowAchievements()
+{
+    m_app.showAchievements();
+}
+
+void RoamwiseAdaptor::ToggleLive()
+{
+    m_app.toggleLive();
+}
+
+void RoamwiseAdaptor::LiveDemo()
+{
+    m_app.liveDemo();
+}
+
+void RoamwiseAdaptor::ToggleLogin()
+{
+    m_app.toggleLogin();
+}
+
+void RoamwiseAdaptor::Quit()
+{
+    // Queued, so the caller gets its reply before the program goes.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+ApplicationAdaptor::ApplicationAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app) {}
+
+void ApplicationAdaptor::Activate(const QVariantMap& platformData)
+{
+    Q_UNUSED(platformData)
+    m_app.reopen();
+}
+
+void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& platformData)
+{
+    Q_UNUSED(uris)
+    Q_UNUSED(platformData)
+    m_app.reopen();
+}
+
+void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList& parameter,
+                                        const QVariantMap& platformData)
+{
+    Q_UNUSED(name)
+    Q_UNUSED(parameter)
+    Q_UNUSED(platformData)
+}
+
+bool exportApp(App& app)
+{
+    new RoamwiseAdaptor(app);
+    new ApplicationAdaptor(app);
+    return QDBusConnection::sessionBus().registerObject(dbusPath, &app);
+}

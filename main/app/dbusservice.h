@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QVariantMap>
+
+class App;
+
+/// The name Roamwise owns on the session bus while it runs.
+inline const QString dbusName = QStringLiteral("app.roamwise.Roamwise");
+/// Where its objects live.
+inline const QString dbusPath = QStringLiteral("/app/roamwise/Roamwise");
+
+/// Roamwise's commands and figures on the session bus, for scripts, panel
+/// applets and status bars. Title and TodayMeters announce their changes with
+/// org.freedesktop.DBus.Properties.PropertiesChanged, so nobody has to poll.
+class RoamwiseAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.roamwise.Roamwise")
+    /// The tray title, e.g. "1.50 km".
+    Q_PROPERTY(QString Title READ title)
+    /// Metres of the working day, booked or not.
+    Q_PROPERTY(double TodayMeters READ todayMeters)
+    /// The running version; a newly launched copy compares it with its own.
+    Q_PROPERTY(QString Version READ version)
+public:
+    explicit RoamwiseAdaptor(App& app);
+
+    QString title() const;
+    double todayMeters() const;
+    QString version() const;
+
+public Q_SLOTS:
+    void ToggleMenu();
+    void ShowChart();
+    void ShowAchievements();
+    void ToggleLive();
+    void LiveDemo();
+    void ToggleLogin();
+    void Quit();
+
+private:
+    void announce();
+
+    App& m_app;
+    QString m_title;
+    double m_today = -1;
+};
+
+/// The freedesktop way of telling a running program that it was opened again.
+class ApplicationAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    explicit ApplicationAdaptor(App& app);
+
+public Q_SLOTS:
+    void Activate(const QVariantMap& platformData);
+    void Open(const QStringList& uris, const QVariantMap& platformData);
+    void ActivateAction(const QString& name, const QVariantList& parameter,
+                        const QVariantMap& platformData);
+
+private:
+    App& m_app;
+};
+
+/// Puts both interfaces of app on the session bus at dbusPath.
+bool exportApp(App& app);

@@ -1,0 +1,297 @@
+#include "app/app.h"
+#include "app/language.h"
+#include "app/loginitem.h"
+#include "fakes.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+static const QTimeZone berlin("Europe/Berlin");
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    MemoryDefaults defaults;
+    FakeScreens screens;
+    FakePointer pointer;
+    FakePower power;
+
+    QString entryPath() const { return dir.filePath(QStringLiteral("autostart/roamwise.desktop")); }
+    std::unique_ptr<App> make()
+    {
+        return std::make_unique<App>(
+            Platform{clock, defaults, screens, pointer, power}, berlin,
+            dir.filePath(QStringLiteral("history.json")),
+            LoginItem(entryPath(), QStringLiteral("/opt/Road Tools/roamwise")));
+    }
+    QString entry() const
+    {
+        QFile f(entryPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        clock.wall = QDateTime(QDate(2025, 3, 7), QTime(22, 0), berlin);
+        defaults = MemoryDefaults{};
+        defaults.values.insert("lang", "en");
+        screens.list = {{QRectF(0, 0, 2000, 1200), 600}};
+        QFile::remove(entryPath());
+        QFile::remove(dir.filePath(QStringLiteral("history.json")));
+    }
+
+    // "lang" wins when set ("ru" exactly means Russian); otherwise the first
+    // preferred language decides.
+    void language_data()
+    {
+        QTest::addColumn<QJsonValue>("lang");
+        QTest::addColumn<QStringList>("preferred");
+        QTest::addColumn<bool>("russian");
+
+        const QJsonValue none;
+        QTest::newRow("lang ru, German desktop")
+            << QJsonValue("ru") << QStringList{"de-DE"} << true;
+        QTest::newRow("lang RU") << QJsonValue("RU") << QStringList{"ru-RU"} << false;
+        QTest::newRow("lang de") << QJsonValue("de") << QStringList{"ru-RU"} << false;
+        QTest::newRow("lang not a string") << QJsonValue(1) << QStringList{"ru-RU"} << true;
+        QTest::newRow("Russian desktop") << none << QStringList{"ru-RU", "en-US"} << true;
+        QTest::newRow("Ukrainian desktop") << none << QStringList{"uk-UA", "ru-RU"} << false;
+        QTest::newRow("no preferred languages") << none << QStringList{} << false;
+    }
+    void language()
+    {
+        QFETCH(QJsonValue, lang);
+        QFETCH(QStringList, preferred);
+        QFETCH(bool, russian);
+        defaults.values.remove("lang");
+        if (!lang.isUndefined())
+            defaults.values.insert("lang", lang);
+        QCOMPARE(isRU(defaults, preferred), russian);
+    }
+
+    // LANGUAGE=ru_RU is set for this whole test program (see main below).
+    void languageFromTheDesktop()
+    {
+        defaults.values.remove("lang");
+        QVERIFY2(isRU(defaults), qPrintable(QLocale::system().uiLanguages().join(',')));
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("nothing yet") << 0.0 << "en"
+                                     << "0.00 km";
+        QTest::newRow("1500 m") << 1500.0 << "en"
+                                << "1.50 km";
+        QTest::newRow("1500 m in Russian") << 1500.0 << "ru"
+                                           << "1.50 км";
+        QTest::newRow("rounds half a metre up") << 12345.0 << "en"
+                                                << "12.35 km";
+    }
+    void title()
+    {
+        QFETCH(double, metres);
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        defaults.values.insert("lang", lang);
+        auto app = make();
+        app->store.pending = metres;
+        app->updateTitle();
+        QCOMPARE(app->title(), title);
+    }
+
+    void titleTouchesTheTrayOnlyWhenItChanges()
+    {
+        auto app = make();
+        QSignalSpy spy(app.get(), &App::titleChanged);
+        app->start();
+        QCOMPARE(spy.count(), 1);
+        app->updateTitle();
+        app->store.pending = 4; // still 0.00 km
+        app->updateTitle();
+        QCOMPARE(spy.count(), 1);
+
+        app->toggleLang(); // same number, new unit
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(app->title(), QStringLiteral("0.00 км"));
+        app->toggleLang();
+        QCOMPARE(app->title(), QStringLiteral("0.00 km"));
+        QCOMPARE(defaults.disk.value("lang").toString(), QStringLiteral("en"));
+    }
+
+    void languageSwitchClosesTheWindows()
+    {
+        auto app = make();
+        QSignalSpy spy(app.get(), &App::closeWindowsRequested);
+        app->toggleLang();
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // Opening the program again in its first ten seconds is the launch itself.
+    void reopen_data()
+    {
+        QTest::addColumn<double>("after");
+        QTest::addColumn<int>("charts");
+        QTest::newRow("5 s after launch") << 5.0 << 0;
+        QTest::newRow("10 s after launch") << 10.0 << 0;
+        QTest::newRow("11 s after launch") << 11.0 << 1;
+    }
+    void reopen()
+    {
+        QFETCH(double, after);
+        QFETCH(int, charts);
+        auto app = make();
+        QSignalSpy spy(app.get(), &App::chartRequested);
+        app->start();
+        clock.advance(after);
+        app->reopen();
+        QCOMPARE(spy.count(), charts);
+    }
+
+    // Sleep saves; wake books what was pending and starts a new working day,
+    // however short the night.
+    void sleepAndWake()
+    {
+        auto app = make();
+        app->start();
+        app->store.pending = 100;
+        power.sleep();
+        QCOMPARE(defaults.disk.value("metersByDay").toObject(),
+                 QJsonObject({{"2025-03-07", 100.0}}));
+
+        clock.wall = QDateTime(QDate(2025, 3, 8), QTime(0, 30), berlin); // 2.5 h later
+        app->store.pending = 5;
+        power.wake();
+        QCOMPARE(app->store.days.value("2025-03-07"), 105.0);
+        QCOMPARE(app->store.key(app->store.dayDate), QStringLiteral("2025-03-08"));
+        QCOMPARE(app->title(), QStringLiteral("0.00 km"));
+
+        app->store.pending = 7;
+        app->store.commit();
+        QCOMPARE(app->store.days.value("2025-03-08"), 7.0);
+        QCOMPARE(app->store.hours.value("2025-03-08")[0], 7.0);
+    }
+
+    void pointerAndDisplaysReachTheTracker()
+    {
+        auto app = make();
+        QSignalSpy today(app.get(), &App::todayChanged);
+        app->start();
+        pointer.move(QPointF(0, 0));
+        clock.advance(2);
+        pointer.move(QPointF(300, 400));
+        QCOMPARE(app->todayMeters(), 0.15);
+        QCOMPARE(today.count(), 2); // the first refresh at 0 m, then the booking
+
+        screens.change({{QRectF(0, 0, 1000, 1000), 0}});
+        QCOMPARE(app->tracker.lastIdx, -1);
+        QCOMPARE(app->tracker.screens[0].mpp, 0.00022);
+
+        app->willTerminate();
+        QCOMPARE(defaults.disk.value("metersByDay").toObject().value("2025-03-07").toDouble(),
+                 0.15);
+    }
+
+    void launchRemembersTheItemPosition()
+    {
+        make()->start();
+        QCOMPARE(defaults.disk.value("NSStatusItem Preferred Position RoamwiseItem").toInt(), 1);
+        defaults.values.insert("NSStatusItem Preferred Position RoamwiseItem", 4);
+        make()->start();
+        QCOMPARE(defaults.disk.value("NSStatusItem Preferred Position RoamwiseItem").toInt(), 4);
+    }
+
+    // The first run registers the login item once; the user's removal sticks.
+    void loginItemOnFirstRunOnly()
+    {
+        make()->start();
+        QVERIFY(defaults.disk.value("loginItemAutoSet").toBool());
+        QVERIFY(entry().contains("\nExec=\"/opt/Road Tools/roamwise\"\n"));
+        QVERIFY(LoginItem(entryPath(), {}).isEnabled());
+
+        QVERIFY(QFile::remove(entryPath()));
+        make()->start();
+        QVERIFY(!QFile::exists(entryPath()));
+    }
+
+    void toggleLogin()
+    {
+        defaults.values.insert("loginItemAutoSet", true);
+        auto app = make();
+        app->start();
+        QVERIFY(!QFile::exists(entryPath()));
+        app->toggleLogin();
+        QVERIFY(LoginItem(entryPath(), {}).isEnabled());
+        app->toggleLogin();
+        QVERIFY(!QFile::exists(entryPath()));
+
+        // Switched off by desktop settings: the entry is there but hidden.
+        QDir().mkpath(dir.filePath("autostart"));
+        QFile f(entryPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nExec=roamwise\nHidden=true\n");
+        f.close();
+        QVERIFY(!LoginItem(entryPath(), {}).isEnabled());
+        app->toggleLogin();
+        QVERIFY(LoginItem(entryPath(), {}).isEnabled());
+    }
+
+    // Any path runs as it is: quoted, with the reserved characters escaped, and
+    // every backslash doubled once more for the string value.
+    void execArgument_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/roamwise"
+                               << "\"/usr/bin/roamwise\"";
+        QTest::newRow("space") << "/opt/my apps/roamwise"
+                               << "\"/opt/my apps/roamwise\"";
+        QTest::newRow("dollar and backtick") << "/x/$HOME`id`"
+                                             << "\"/x/\\\\$HOME\\\\`id\\\\`\"";
+        QTest::newRow("double quote") << "/x/a\"b"
+                                      << "\"/x/a\\\\\"b\"";
+        QTest::newRow("backslash") << "/x/a\\b"
+                                   << "\"/x/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/x/100%"
+                                 << "\"/x/100%%\"";
+        QTest::newRow("newline") << "/x/a\nb"
+                                 << "\"/x/a\\nb\"";
+    }
+    void execArgument()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(LoginItem::execArgument(path), exec);
+    }
+
+    void toggleLiveFlipsTheSwitch()
+    {
+        auto app = make();
+        QVERIFY(app->live.enabled());
+        app->toggleLive();
+        QCOMPARE(defaults.disk.value("liveCursor").toBool(true), false);
+        app->toggleLive();
+        QVERIFY(app->live.enabled());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("LANGUAGE", "ru_RU");
+    QCoreApplication app(argc, argv);
+    TestApp test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
