@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QSystemTrayIcon;
+
+/// The tray item: today's distance drawn into its icon (tray hosts show icons,
+/// not text) and as its tooltip, and a press on it reported as one signal.
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+
+    /// Shows title (e.g. "1.50 km" or "1.50 км", always "%.2f " + unit) drawn into
+    /// the icon, and as tooltip. The item appears with the first non-empty title.
+    void setTitle(const QString& title);
+    /// The title shown now; "" before the first.
+    QString title() const { return m_title; }
+    /// The item's rectangle on screen as the tray host reports it; empty when unknown.
+    QRect geometry() const;
+
+Q_SIGNALS:
+    /// A left or right press on the item (the program opens its menu on press).
+    void pressed();
+
+private:
+    QSystemTrayIcon* m_tray;
+    QString m_title;
+};
+
+/// The title drawn for a tray icon of size px (square): the number large, the unit
+/// small, legible at 16-24 px.
+QImage renderTrayTitle(const QString& title, int px);

@@ -1,0 +1,224 @@
+#include "app/trayicon.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+
+// The titles the tray must carry: every width of number the day can reach, and
+// both units.
+const QStringList titles{
+    QStringLiteral("0.00 km"),   QStringLiteral("1.50 km"),    QStringLiteral("12.34 km"),
+    QStringLiteral("123.45 km"), QStringLiteral("1234.56 km"), QStringLiteral("12345.67 km"),
+    QStringLiteral("1.50 км"),   QStringLiteral("888.88 км"),
+};
+const QList<int> sizes{16, 22, 24, 32, 48, 64};
+
+/// Solid light text, not its antialiased rim; a stroke a little narrower than a
+/// pixel still counts, as it does to the eye.
+bool isTextPixel(QRgb pixel)
+{
+    return qAlpha(pixel) >= 240 && qGray(pixel) > 200;
+}
+
+/// Light and mostly opaque: text, as opposed to the dark outline round it.
+bool isLightPixel(QRgb pixel)
+{
+    return qAlpha(pixel) >= 128 && qGray(pixel) > 128;
+}
+
+/// The image laid over a panel of one colour, as a host would show it.
+QImage onPanel(const QImage& icon, const QColor& panel)
+{
+    QImage shown(icon.size(), QImage::Format_RGB32);
+    shown.fill(panel);
+    QPainter(&shown).drawImage(0, 0, icon);
+    return shown;
+}
+
+int countPixels(const QImage& image, auto&& predicate)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += predicate(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+/// Rows holding text, as runs of [first, last]: the number's line, then the unit's.
+QList<std::pair<int, int>> textLines(const QImage& image)
+{
+    QList<std::pair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < image.width() && !any; ++x)
+            any = isLightPixel(image.pixel(x, y));
+        if (any && !inLine)
+            lines.append({y, y});
+        if (any)
+            lines.last().second = y;
+        inLine = any;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestTrayIcon : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void rendering_data();
+    void rendering();
+    void distinctTitlesDiffer_data();
+    void distinctTitlesDiffer();
+    void pressReasons_data();
+    void pressReasons();
+    void setTitleTouchesTheTrayOnlyOnChange();
+};
+
+void TestTrayIcon::rendering_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<int>("minNumberHeight");
+    for (const QString& title : titles) {
+        // Under a thousand kilometres, where every real day falls, the digits keep
+        // a readable height; longer numbers keep every whole digit and shrink.
+        const bool everyday = title.section(u' ', 0, 0).toDouble() < 1000;
+        for (const int px : sizes)
+            QTest::addRow("%s @%d", qPrintable(title), px)
+                << title << px << (everyday ? (px < 20 ? 5 : 6) : 3);
+    }
+}
+
+// Every title at every size: the requested square, solid light text that a dark
+// outline keeps readable on a light panel, no glyph cut at the edge (the outline
+// has the outermost pixel), and a number line tall enough to read and no smaller
+// than the unit under it.
+void TestTrayIcon::rendering()
+{
+    QFETCH(QString, title);
+    QFETCH(int, px);
+    QFETCH(int, minNumberHeight);
+    const QImage image = renderTrayTitle(title, px);
+
+    QCOMPARE(image.size(), QSize(px, px));
+    QVERIFY(image.hasAlphaChannel());
+
+    const int text = countPixels(image, isTextPixel);
+    QVERIFY2(text >= px / 4, qPrintable(QStringLiteral("%1 text pixels").arg(text)));
+
+    // Text never meets the panel directly: over white, every pixel beside solid
+    // text is text too or visibly darker than the panel.
+    const QImage overWhite = onPanel(image, Qt::white);
+    for (int y = 1; y < px - 1; ++y)
+        for (int x = 1; x < px - 1; ++x) {
+            if (!isTextPixel(image.pixel(x, y)))
+                continue;
+            for (const QPoint n :
+                 {QPoint(x - 1, y), QPoint(x + 1, y), QPoint(x, y - 1), QPoint(x, y + 1)})
+                QVERIFY2(isLightPixel(image.pixel(n)) || qGray(overWhite.pixel(n)) < 200,
+                         qPrintable(QStringLiteral("no outline at %1,%2").arg(n.x()).arg(n.y())));
+        }
+
+    for (int i = 0; i < px; ++i) {
+        const QPoint edge[] = {{i, 0}, {i, px - 1}, {0, i}, {px - 1, i}};
+        for (const QPoint p : edge)
+            QVERIFY2(!isLightPixel(image.pixel(p)),
+                     qPrintable(QStringLiteral("text at the edge, %1,%2").arg(p.x()).arg(p.y())));
+    }
+
+    const auto lines = textLines(image);
+    QCOMPARE(lines.size(), 2);
+    const int numberHeight = lines[0].second - lines[0].first + 1;
+    const int unitHeight = lines[1].second - lines[1].first + 1;
+    QVERIFY2(numberHeight >= minNumberHeight,
+             qPrintable(QStringLiteral("number %1 px tall").arg(numberHeight)));
+    QVERIFY2(
+        unitHeight <= numberHeight,
+        qPrintable(QStringLiteral("unit %1 px, number %2 px").arg(unitHeight).arg(numberHeight)));
+}
+
+void TestTrayIcon::distinctTitlesDiffer_data()
+{
+    QTest::addColumn<int>("px");
+    for (const int px : sizes)
+        QTest::addRow("@%d", px) << px;
+}
+
+// Different titles draw differently at every size; from 22 px up the hundredths
+// are kept for numbers under a hundred, so one more dekametre shows.
+void TestTrayIcon::distinctTitlesDiffer()
+{
+    QFETCH(int, px);
+    QStringList shown = titles;
+    if (px >= 22)
+        shown << QStringLiteral("12.35 km") << QStringLiteral("0.01 km");
+    QList<QImage> images;
+    for (const QString& title : shown)
+        images.append(renderTrayTitle(title, px));
+    for (qsizetype i = 0; i < images.size(); ++i)
+        for (qsizetype j = i + 1; j < images.size(); ++j)
+            QVERIFY2(images[i] != images[j],
+                     qPrintable(shown[i] + QStringLiteral(" draws as ") + shown[j]));
+}
+
+void TestTrayIcon::pressReasons_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("left") << QSystemTrayIcon::Trigger << 1;
+    QTest::newRow("right") << QSystemTrayIcon::Context << 1;
+    // The second press of a quick pair comes as DoubleClick only.
+    QTest::newRow("second of a quick pair") << QSystemTrayIcon::DoubleClick << 1;
+    QTest::newRow("middle") << QSystemTrayIcon::MiddleClick << 0;
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+}
+
+void TestTrayIcon::pressReasons()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(int, presses);
+    TrayIcon tray;
+    auto* item = tray.findChild<QSystemTrayIcon*>();
+    QVERIFY(item);
+    QSignalSpy spy(&tray, &TrayIcon::pressed);
+    Q_EMIT item->activated(reason);
+    QCOMPARE(spy.count(), presses);
+}
+
+void TestTrayIcon::setTitleTouchesTheTrayOnlyOnChange()
+{
+    TrayIcon tray;
+    auto* item = tray.findChild<QSystemTrayIcon*>();
+    QVERIFY(item);
+    QVERIFY(item->icon().isNull());
+
+    tray.setTitle(QStringLiteral("1234.56 km"));
+    QCOMPARE(item->toolTip(), QStringLiteral("1234.56 km"));
+    QCOMPARE(tray.title(), QStringLiteral("1234.56 km"));
+    const QList<QSize> offered = item->icon().availableSizes();
+    for (const int px : sizes)
+        QVERIFY2(offered.contains(QSize(px, px)), qPrintable(QString::number(px)));
+    const qint64 first = item->icon().cacheKey();
+
+    tray.setTitle(QStringLiteral("1234.56 km"));
+    QCOMPARE(item->icon().cacheKey(), first);
+    // An empty title (the program between languages) keeps what is shown.
+    tray.setTitle(QString());
+    QCOMPARE(item->icon().cacheKey(), first);
+    QCOMPARE(item->toolTip(), QStringLiteral("1234.56 km"));
+
+    tray.setTitle(QStringLiteral("1234.57 km"));
+    QVERIFY(item->icon().cacheKey() != first);
+    QCOMPARE(item->toolTip(), QStringLiteral("1234.57 km"));
+}
+
+QTEST_MAIN(TestTrayIcon)
+#include "tst_trayicon.moc"
