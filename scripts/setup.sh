@@ -14,6 +14,8 @@ packages=(
     libgl1-mesa-dri
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
+    # a tray host for the tray item (bench/rest)
+    trayer
 )
 
 missing=()
