@@ -34,22 +34,23 @@ TOLERANCE = 0.005
 READY_SECONDS = 60
 EXIT_SECONDS = 30
 WHOLE_TEST_SECONDS = 120
-# Time the program is given to read the last events before it is told to quit.
-SETTLE_SECONDS = 0.7
+# The program reads each raw event and then asks where the pointer is; when it
+# falls behind, the answer is a later position. Along a straight line that loses
+# nothing, but at a corner, at the first position and across a border it would;
+# so the pointer rests this long at each of those, and before the program quits.
+REST_SECONDS = 0.25
+# The bus name shows while the program is still finishing its start (a sanitizer
+# build takes a good tenth of a second more), so the first position waits longer.
+FIRST_REST_SECONDS = 1.0
+STEP = 10
 
-# Each run: pieces of path, each (step in pixels, corners). A piece starts where
-# the last one ended; a step larger than the screen makes a single jump.
+# Each run: the corners of its path. The pointer goes along straight lines in
+# steps of STEP pixels, except that a line from one monitor to the other is a
+# single jump, so that what the program does with that step shows clearly.
 RUNS = [
-    [
-        (10, [(100, 100), (900, 100), (900, 700), (300, 900), (940, 500)]),
-        (100000, [(940, 500), (1700, 300)]),
-        (10, [(1700, 300), (1800, 1000), (1100, 200)]),
-    ],
-    [
-        (10, [(1500, 300), (1000, 900), (1300, 1000)]),
-        (100000, [(1300, 1000), (200, 300)]),
-        (10, [(200, 300), (200, 1000), (800, 1000), (800, 600)]),
-    ],
+    [(100, 100), (900, 100), (900, 700), (300, 900), (940, 500), (1700, 300), (1800, 1000),
+     (1100, 200)],
+    [(1500, 300), (1000, 900), (1300, 1000), (200, 300), (200, 1000), (800, 1000), (800, 600)],
 ]
 # Where the pointer is put (by a warp, which the program cannot see) before each
 # run, away from every run's first position.
@@ -83,34 +84,40 @@ def close_enough(actual, expected):
     return isinstance(actual, (int, float)) and abs(actual - expected) <= TOLERANCE * expected
 
 
-def move(desktop, xmove, pieces):
-    """Moves the pointer along pieces; returns every position sent, in order."""
-    points = []
-    for step, corners in pieces:
-        out = desktop.run_tool([xmove, "path", *[f"{x},{y}" for x, y in corners],
-                                "--step", str(step), "--interval-us", "3000", "--points"])
-        sent = [tuple(int(v) for v in line.split()[1:3])
-                for line in out.splitlines() if line.startswith("point ")]
-        # xmove's own account of the distance must agree with the positions it
-        # listed, or the expectation is built on the wrong path.
-        length = float(next(line.split()[1] for line in out.splitlines()
-                            if line.startswith("length ")))
-        listed = sum(math.hypot(bx - ax, by - ay) for (ax, ay), (bx, by) in zip(sent, sent[1:]))
-        if not sent or abs(listed - length) > 1e-6 * max(1.0, length):
-            raise Failure(f"xmove reported length {length} for a path of {listed}")
-        points += sent
+def xmove_path(desktop, xmove, corners, step, rest=REST_SECONDS):
+    """Moves the pointer through corners, then rests; returns every position sent."""
+    out = desktop.run_tool([xmove, "path", *[f"{x},{y}" for x, y in corners],
+                            "--step", str(step), "--interval-us", "3000", "--points"])
+    sent = [tuple(int(v) for v in line.split()[1:3])
+            for line in out.splitlines() if line.startswith("point ")]
+    # xmove's own account of the distance must agree with the positions it listed,
+    # or the expectation is built on the wrong path.
+    length = float(next(line.split()[1] for line in out.splitlines()
+                        if line.startswith("length ")))
+    listed = sum(math.hypot(bx - ax, by - ay) for (ax, ay), (bx, by) in zip(sent, sent[1:]))
+    if not sent or abs(listed - length) > 1e-6 * max(1.0, length):
+        raise Failure(f"xmove reported length {length} for a path of {listed}")
+    time.sleep(rest)
+    return sent
+
+
+def move(desktop, xmove, corners):
+    """Moves the pointer along a run's path; returns every position sent, in order."""
+    points = xmove_path(desktop, xmove, corners[:1], STEP, FIRST_REST_SECONDS)
+    for a, b in zip(corners, corners[1:]):
+        jump = monitor_at(*a) != monitor_at(*b)
+        points += xmove_path(desktop, xmove, [a, b], 100000 if jump else STEP)
     return points
 
 
-def run_program(desktop, roamwise, xmove, number, pieces):
+def run_program(desktop, roamwise, xmove, number, corners):
     """One run of the program over the given path; returns the positions sent."""
     desktop.run_tool(["xdotool", "mousemove", str(PARK[0]), str(PARK[1])])
     with desktop.log(f"roamwise-{number}.log") as log:
         program = desktop.spawn([roamwise], env=desktop.program_env(time_zone=TIME_ZONE),
                                 stdout=log, stderr=log)
     desktop.wait_for_bus_name(program, READY_SECONDS)
-    points = move(desktop, xmove, pieces)
-    time.sleep(SETTLE_SECONDS)
+    points = move(desktop, xmove, corners)
 
     program.send_signal(signal.SIGTERM)
     try:
@@ -199,9 +206,9 @@ def main():
         desktop.start_bus()
         expected_days = {}
         expected_hours = {}
-        for number, pieces in enumerate(RUNS, start=1):
+        for number, corners in enumerate(RUNS, start=1):
             start = time.localtime()
-            points = run_program(desktop, roamwise, xmove, number, pieces)
+            points = run_program(desktop, roamwise, xmove, number, corners)
             end = time.localtime()
             metres = worth(points)
             key = day_key(start)
