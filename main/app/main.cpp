@@ -8,11 +8,25 @@
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
 #include "singleinstance.h"
+#include "trayicon.h"
 
 #include <QApplication>
 #include <QTimeZone>
 
 #include <cstdio>
+
+namespace {
+
+/// The zone days and hours are counted in. Qt reads zone names, zoneinfo files
+/// and POSIX rules from TZ; for anything it cannot read, the C library's present
+/// offset is better than counting in UTC.
+QTimeZone localZone()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone.isValid() ? zone : QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -44,9 +58,13 @@ int main(int argc, char* argv[])
     Logind power;
     SystemClock clock;
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
-    App app(Platform{clock, defaults, screens, pointer, power}, QTimeZone::systemTimeZone(),
+    App app(Platform{clock, defaults, screens, pointer, power}, localZone(),
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
+
+    TrayIcon tray;
+    QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
+    QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);
