@@ -86,11 +86,24 @@ struct Fitted
 /// text at the largest pixel size, up to maxPixelSize, whose ink fits in box.
 Fitted fit(const QString& text, QSize box, int maxPixelSize)
 {
-    Fitted fitted{text, titleFont(1), {}};
-    for (int size = std::max(maxPixelSize, 1); size >= 1; --size) {
+    Fitted fitted{text, titleFont(maxPixelSize), {}};
+    fitted.ink = inkRect(fitted.font, text);
+    const auto fits = [&] {
+        return fitted.ink.width() <= box.width() && fitted.ink.height() <= box.height();
+    };
+    if (fits() || fitted.ink.isEmpty())
+        return fitted;
+    // Ink grows about in step with the size: go straight to the size that would
+    // fit and step down from one above it, so that each title builds two or
+    // three fonts rather than a dozen (every one of them stays in Qt's font cache
+    // for a while).
+    const double scale = std::min(double(box.width()) / fitted.ink.width(),
+                                  double(box.height()) / fitted.ink.height());
+    int size = std::min(maxPixelSize - 1, int(maxPixelSize * scale) + 1);
+    for (; size >= 1; --size) {
         fitted.font = titleFont(size);
         fitted.ink = inkRect(fitted.font, text);
-        if (fitted.ink.width() <= box.width() && fitted.ink.height() <= box.height())
+        if (fits())
             break;
     }
     return fitted;
