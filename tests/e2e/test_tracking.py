@@ -39,9 +39,9 @@ WHOLE_TEST_SECONDS = 120
 # nothing, but at a corner, at the first position and across a border it would;
 # so the pointer rests this long at each of those, and before the program quits.
 REST_SECONDS = 0.25
-# The bus name shows while the program is still finishing its start (a sanitizer
-# build takes a good tenth of a second more), so the first position waits longer.
-FIRST_REST_SECONDS = 1.0
+# The first position: the program sees it as the start of its first segment only
+# once it has read it, which a loaded machine may take a moment to do.
+FIRST_REST_SECONDS = 0.5
 STEP = 10
 
 # Each run: the corners of its path. The pointer goes along straight lines in
@@ -116,7 +116,7 @@ def run_program(desktop, roamwise, xmove, number, corners):
     with desktop.log(f"roamwise-{number}.log") as log:
         program = desktop.spawn([roamwise], env=desktop.program_env(time_zone=TIME_ZONE),
                                 stdout=log, stderr=log)
-    desktop.wait_for_bus_name(program, READY_SECONDS)
+    desktop.wait_until_counting(program, READY_SECONDS)
     points = move(desktop, xmove, corners)
 
     program.send_signal(signal.SIGTERM)

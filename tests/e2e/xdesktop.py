@@ -136,6 +136,28 @@ class Desktop:
                              "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
         return "boolean true" in out
 
+    def title(self):
+        """The running program's Title over D-Bus, or None until it answers."""
+        done = subprocess.run(["dbus-send", "--session", "--print-reply",
+                               f"--dest={BUS_NAME}", "/app/roamwise/Roamwise",
+                               "org.freedesktop.DBus.Properties.Get",
+                               "string:app.roamwise.Roamwise", "string:Title"],
+                              env=self.tool_env(), capture_output=True, text=True, timeout=10)
+        if done.returncode != 0 or "variant" not in done.stdout:
+            return None
+        return done.stdout.split("variant", 1)[1].split(None, 1)[1].strip().strip('"')
+
+    def wait_until_counting(self, process, seconds):
+        """Until process answers with its title: the name is claimed first thing at
+        launch, the object goes on the bus once the pointer is being listened to."""
+        deadline = time.monotonic() + seconds
+        while self.title() is None:
+            if process.poll() is not None:
+                raise Failure(f"{process.args[0]} exited ({process.returncode}) at launch")
+            if time.monotonic() > deadline:
+                raise Failure(f"no title on the bus after {seconds} s")
+            time.sleep(0.1)
+
     def wait_for_bus_name(self, process, seconds, name=BUS_NAME):
         """Until process owns name; Failure if it exits first or time runs out."""
         deadline = time.monotonic() + seconds
