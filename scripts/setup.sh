@@ -14,6 +14,7 @@ packages=(
     libgl1-mesa-dri
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
+    qml6-module-qttest
     # a tray host for the tray item (bench/rest)
     trayer
 )
