@@ -1,10 +1,10 @@
 // Photographs the shared surfaces as the program draws them (software renderer,
 // 2x pixels) and checks that what must show does: the lens over its segment,
-// its lift, and the panel backdrop over black and over a busy desktop. The
+// its lift, the panel backdrop over black and over a busy desktop, and a soft
+// shadow (the software renderer would silently drop a shader-drawn one). The
 // pictures are kept in shots/ next to this test's binary for a person to look at.
 #include <QDir>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
