@@ -54,6 +54,8 @@ public:
     const QDateTime launchedAt;
 
     QString title() const { return shownTitle; }
+    const Clock& clock() const { return m_platform.clock; }
+    Defaults& defaults() const { return m_platform.defaults; }
     double todayMeters() const { return store.today(); }
 
     /// The launch sequence, after any other copy has been dealt with.

@@ -9,11 +9,17 @@
 #include "platform/x11/xconnection.h"
 #include "singleinstance.h"
 #include "trayicon.h"
+#include "windowhost.h"
 
 #include <QApplication>
+#include <QQmlEngineExtensionPlugin>
 #include <QTimeZone>
 
 #include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
 
 namespace {
 
@@ -39,6 +45,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Roamwise"));
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    WindowHost::useSoftwareRendering();
 
     if (claimInstance() == Instance::AlreadyRunning)
         return 0;
@@ -65,6 +72,8 @@ int main(int argc, char* argv[])
     TrayIcon tray;
     QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
     QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
+
+    WindowHost windows(app);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

@@ -1,0 +1,87 @@
+#include "windowhost.h"
+
+#include "app.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+WindowHost::WindowHost(App& app, QObject* parent) : QObject(parent), m_app(app)
+{
+    connect(&m_app, &App::chartRequested, this, &WindowHost::showChart);
+    connect(&m_app, &App::closeWindowsRequested, this, &WindowHost::closeAll);
+}
+
+WindowHost::~WindowHost()
+{
+    closeAll();
+    delete m_engine;
+}
+
+void WindowHost::useSoftwareRendering()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+QQmlEngine& WindowHost::engine()
+{
+    if (!m_engine)
+        m_engine = new QQmlEngine(this);
+    return *m_engine;
+}
+
+QQuickWindow* WindowHost::create(const QString& module, const QString& type,
+                                 const QVariantMap& properties)
+{
+    QQmlComponent component(&engine());
+    component.setData(QStringLiteral("import %1\n%2 {}\n").arg(module, type).toUtf8(),
+                      QUrl(QStringLiteral("qrc:/roamwise/windowhost.qml")));
+    if (!component.isReady()) {
+        qWarning("roamwise: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qWarning("roamwise: %s", qPrintable(component.errorString()));
+        delete object;
+        return nullptr;
+    }
+    // Closed means gone: the next show builds it anew.
+    connect(window, &QQuickWindow::visibleChanged, window, [window](bool visible) {
+        if (!visible)
+            window->deleteLater();
+    });
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->setPosition(area.center() - QPoint(window->width(), window->height()) / 2);
+    }
+    return window;
+}
+
+void WindowHost::present(QQuickWindow* window)
+{
+    if (!window)
+        return;
+    if (window->visibility() == QWindow::Minimized)
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void WindowHost::showChart()
+{
+    if (!m_chart)
+        m_chart = create(QStringLiteral("Roamwise.Chart"), QStringLiteral("ChartWindow"),
+                         {{QStringLiteral("app"), QVariant::fromValue(&m_app)}});
+    present(m_chart);
+}
+
+void WindowHost::closeAll()
+{
+    if (m_chart)
+        m_chart->close();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+class App;
+class QQmlEngine;
+
+/// Creates the secondary windows on first demand, brings them forward on later
+/// ones and forgets them when they close. Qt Quick is started with the first
+/// window, so a program that stays in the tray never pays for it.
+class WindowHost : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WindowHost(App& app, QObject* parent = nullptr);
+    ~WindowHost() override;
+
+    void showChart();
+    void closeAll();
+    QQuickWindow* chartWindow() const { return m_chart; }
+
+    /// Every window draws with the software scene graph: an OpenGL one would keep
+    /// tens of megabytes for the rest of the day once a window was opened. Call
+    /// before the first window.
+    static void useSoftwareRendering();
+
+private:
+    QQmlEngine& engine();
+    QQuickWindow* create(const QString& module, const QString& type, const QVariantMap& properties);
+    void present(QQuickWindow* window);
+
+    App& m_app;
+    QQmlEngine* m_engine = nullptr;
+    QPointer<QQuickWindow> m_chart;
+};

@@ -1,0 +1,123 @@
+#include "app/app.h"
+#include "chart/chartmodel.h"
+#include "fakes.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// What the chart window is given to draw, over a week of known history.
+class TestChartModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    MemoryDefaults defaults;
+    FakeScreens screens;
+    FakePointer pointer;
+    FakePower power;
+    std::unique_ptr<App> app;
+    std::unique_ptr<ChartModel> model;
+
+private Q_SLOTS:
+    void init()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        clock.wall = QDateTime(QDate(2025, 1, 11), QTime(15, 0), QTimeZone("Europe/Berlin"));
+        defaults = MemoryDefaults{};
+        defaults.values.insert("lang", "en");
+        defaults.values.insert("loginItemAutoSet", true);
+        defaults.values.insert(
+            "metersByDay",
+            QJsonObject{{"2025-01-07", 1000.0}, {"2025-01-09", 4000.0}, {"2025-01-11", 2000.0}});
+        app = std::make_unique<App>(Platform{clock, defaults, screens, pointer, power},
+                                    QTimeZone("Europe/Berlin"), dir.filePath("history.json"),
+                                    LoginItem(dir.filePath("autostart.desktop"), {}));
+        model = std::make_unique<ChartModel>();
+        model->setApp(app.get());
+        model->setSize(QSizeF(740, 322)); // a 700 x 300 plot
+    }
+
+    void startsAtTheWeek()
+    {
+        QCOMPARE(model->period(), 1);
+        QCOMPARE(model->titles(), QStringList({"D", "W", "M", "6M", "Y"}));
+        QCOMPARE(model->headline(), QStringLiteral("AVERAGE"));
+        QCOMPARE(model->value(), QStringLiteral("1.40")); // 7 km over 5 recorded days
+        QCOMPARE(model->unit(), QStringLiteral("km"));
+        QCOMPARE(model->bars().size(), 7);
+        QCOMPARE(model->plot(), QRectF(0, 0, 700, 300));
+        // One label a day, each under the middle of its day.
+        const QVariantList labels = model->labels();
+        QCOMPARE(labels.size(), 7);
+        QCOMPARE(labels.first().toMap().value("x").toDouble(), 50.0);
+        QCOMPARE(labels.first().toMap().value("text").toString(), QStringLiteral("Sun"));
+        QCOMPARE(labels.last().toMap().value("text").toString(), QStringLiteral("Sat"));
+    }
+
+    void switchingPeriodsRebuilds()
+    {
+        QSignalSpy spy(model.get(), &ChartModel::changed);
+        model->setPeriod(3);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(model->bars().size(), 26);
+        model->setPeriod(3);
+        model->setPeriod(9); // not a period: ignored
+        QCOMPARE(spy.count(), 1);
+        model->setPeriod(0);
+        QCOMPARE(model->headline(), QStringLiteral("TOTAL"));
+        QCOMPARE(model->bars().size(), 24);
+        QCOMPARE(model->labels().size(), 4); // every 6th hour
+    }
+
+    void languageFollowsAtTheNextRefresh()
+    {
+        defaults.values.insert("lang", "ru");
+        model->refresh();
+        QCOMPARE(model->titles().first(), QStringLiteral("ДН"));
+        QCOMPARE(model->headline(), QStringLiteral("В СРЕДНЕМ"));
+        QCOMPARE(model->unit(), QStringLiteral("км"));
+    }
+
+    // The hovered bar is the one whose day is under the pointer; moving within it
+    // says nothing new, and 0-km days never light up.
+    void hover()
+    {
+        QSignalSpy spy(model.get(), &ChartModel::changed);
+        model->hoverAt(450); // Thursday 9th, 4 km: the tallest
+        QCOMPARE(spy.count(), 1);
+        const QVariantMap hover = model->hover();
+        QCOMPARE(hover.value("value").toString(), QStringLiteral("4.00"));
+        QCOMPARE(hover.value("labelY").toDouble(), 9.0); // clamped below the top
+        QVERIFY(model->bars()[4].toMap().value("hovered").toBool());
+        model->hoverAt(420);
+        model->hoverAt(499);
+        QCOMPARE(spy.count(), 1);
+
+        model->hoverAt(150); // Monday 6th: nothing recorded
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(model->hover().isEmpty());
+
+        // The hovered day survives a refresh.
+        model->hoverAt(650);
+        model->refresh();
+        QCOMPARE(model->hover().value("value").toString(), QStringLiteral("2.00"));
+        model->hoverAt(-1);
+        QVERIFY(model->hover().isEmpty());
+    }
+
+    void refreshesOnlyWhileActive()
+    {
+        QVERIFY(!model->active());
+        model->setActive(true);
+        QVERIFY(model->active());
+        app->store.pending = 3000;
+        QTRY_COMPARE_WITH_TIMEOUT(model->value(), QStringLiteral("2.00"), 7000);
+        model->setActive(false);
+        QVERIFY(!model->active());
+    }
+};
+
+QTEST_MAIN(TestChartModel)
+#include "tst_chartmodel.moc"

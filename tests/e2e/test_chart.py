@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""The chart window of the real program, on a real X server.
+
+usage: test_chart.py ROAMWISE
+
+With a seeded history: ShowChart over D-Bus opens one window, and a second call
+only raises it; every period, picked by clicking the picker, draws bars, axes,
+the figure and the range (screenshots chart-<period>.png are left in the working
+folder, to be looked at); Escape closes the window; showing it again starts at
+the week.
+"""
+
+import datetime
+import json
+import os
+import random
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+sys.dont_write_bytecode = True
+
+from xdesktop import BUS_NAME, TWO_MONITORS, Desktop, Failure
+
+READY_SECONDS = 60
+WHOLE_TEST_SECONDS = 150
+PERIODS = ["day", "week", "month", "half", "year"]
+ORANGE = "rgb(238,99,51)"
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def show_chart(desktop):
+    done = subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
+                           "/app/roamwise/Roamwise", "app.roamwise.Roamwise.ShowChart"],
+                          env=desktop.tool_env(), capture_output=True, text=True, timeout=20)
+    check(done.returncode == 0, "ShowChart failed: " + done.stderr)
+
+
+def chart_windows(desktop):
+    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Roamwise$"],
+                          env=desktop.tool_env(), capture_output=True, text=True, timeout=10)
+    return done.stdout.split()
+
+
+def wait_windows(desktop, count, seconds=20):
+    deadline = time.monotonic() + seconds
+    while len(chart_windows(desktop)) != count:
+        check(time.monotonic() < deadline,
+              f"expected {count} chart window(s), found {len(chart_windows(desktop))}")
+        time.sleep(0.1)
+    return chart_windows(desktop)
+
+
+def geometry(desktop, window):
+    out = desktop.run_tool(["xdotool", "getwindowgeometry", "--shell", window])
+    values = dict(line.split("=", 1) for line in out.split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def shoot(desktop, window, path):
+    x, y, w, h = geometry(desktop, window)
+    whole = path + ".root.png"
+    desktop.run_tool(["import", "-window", "root", whole])
+    desktop.run_tool(["convert", whole, "-crop", f"{w}x{h}+{x}+{y}", "+repage", path])
+    os.remove(whole)
+    return (x, y, w, h)
+
+
+def share(desktop, path, colour, crop=None):
+    """Share of the pixels of path (or of a crop of it) close to colour."""
+    argv = ["convert", path]
+    if crop:
+        argv += ["-crop", crop, "+repage"]
+    argv += ["-fuzz", "12%", "-fill", "white", "-opaque", colour, "-fill", "black",
+             "+opaque", "white", "-format", "%[fx:mean]", "info:"]
+    return float(desktop.run_tool(argv))
+
+
+def picker_point(frame, index):
+    """Screen position of segment index of the picker: 29 in from the sides, under
+    the 53-point title area, 3 points of inset, 2 between segments."""
+    x, y, w, _ = frame
+    segment = (w - 58 - 6 - 2 * 4) / 5
+    return int(x + 29 + 3 + index * (segment + 2) + segment / 2), int(y + 53 + 17)
+
+
+def seed(desktop, home):
+    random.seed(7)
+    today = datetime.date.today()
+    days = {(today - datetime.timedelta(days=i)).isoformat():
+            (random.uniform(300, 4000) if i % 9 else 0.0) for i in range(420)}
+    hours = [random.uniform(50, 400) if 8 <= h <= 20 else 0.0 for h in range(24)]
+    days[today.isoformat()] = sum(hours)
+    config = desktop.program_env(home)["XDG_CONFIG_HOME"]
+    os.makedirs(os.path.join(config, "Roamwise"))
+    with open(os.path.join(config, "Roamwise", "defaults.json"), "w") as f:
+        json.dump({"metersByDay": days, "metersByHour": {today.isoformat(): hours},
+                   "lang": "en", "loginItemAutoSet": True}, f)
+
+
+def run(desktop, roamwise):
+    home = "chart"
+    seed(desktop, home)
+    with desktop.log("roamwise.log") as log:
+        program = desktop.spawn([roamwise], env=desktop.program_env(home), stdout=log,
+                                stderr=log)
+    desktop.wait_until_counting(program, READY_SECONDS)
+
+    show_chart(desktop)
+    (window,) = wait_windows(desktop, 1)
+    show_chart(desktop)
+    time.sleep(0.5)
+    check(wait_windows(desktop, 1) == [window], "a second ShowChart made another window")
+    time.sleep(0.5)
+
+    frame = shoot(desktop, window, "chart-week.png")
+    check(frame[2:] == (720, 509), f"the window is {frame[2]} x {frame[3]}, not 720 x 509")
+    notes = []
+    for index, period in enumerate(PERIODS):
+        px, py = picker_point(frame, index)
+        desktop.run_tool(["xdotool", "mousemove", str(px), str(py), "click", "1"])
+        # Away from the bars, so none is hovered in the picture.
+        desktop.run_tool(["xdotool", "mousemove", str(frame[0] + 5), str(frame[1] + 5)])
+        time.sleep(1.0)
+        path = f"chart-{period}.png"
+        shoot(desktop, window, path)
+        bars = share(desktop, path, ORANGE, "662x250+29+240")
+        text = share(desktop, path, "white", "662x120+29+100")
+        check(bars > 0.02, f"{period}: no bars drawn ({bars:.4f} of the plot is orange)")
+        check(text > 0.005, f"{period}: no figure or texts ({text:.4f} white)")
+        notes.append(f"{period}: bars {bars:.3f}, text {text:.3f}")
+
+    # Escape closes the window; showing it again starts over at the week.
+    desktop.run_tool(["xdotool", "windowfocus", "--sync", window])
+    desktop.run_tool(["xdotool", "key", "Escape"])
+    wait_windows(desktop, 0)
+    show_chart(desktop)
+    (again,) = wait_windows(desktop, 1)
+    time.sleep(1.0)
+    shoot(desktop, again, "chart-again.png")
+    picker = "662x34+29+53"
+    diff = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%",
+                           "(", "chart-week.png", "-crop", picker, "+repage", ")",
+                           "(", "chart-again.png", "-crop", picker, "+repage", ")", "null:"],
+                          env=desktop.tool_env(), capture_output=True, text=True, timeout=30)
+    differing = float(diff.stderr.split()[0]) if diff.stderr.strip() else -1
+    check(0 <= differing < 50, f"the reopened window's picker differs from the week's "
+                               f"({differing} pixels)")
+
+    program.send_signal(signal.SIGTERM)
+    check(program.wait(timeout=30) == 0, "exit code after SIGTERM")
+    return notes
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    roamwise = os.path.abspath(sys.argv[1])
+
+    def out_of_time(*_):
+        raise Failure(f"the whole test took more than {WHOLE_TEST_SECONDS} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    signal.alarm(WHOLE_TEST_SECONDS)
+    desktop = Desktop(TWO_MONITORS)
+    try:
+        desktop.start_x()
+        desktop.start_bus()
+        notes = run(desktop, roamwise)
+    except Exception as failure:
+        signal.alarm(0)
+        if isinstance(failure, Failure):
+            print(f"FAIL: {failure}", file=sys.stderr)
+        else:
+            traceback.print_exc()
+        desktop.dump_logs()
+        return 1
+    finally:
+        signal.alarm(0)
+        desktop.close()
+    print("\n".join(notes))
+    print("e2e chart: PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
