@@ -9,17 +9,12 @@
 #include "platform/x11/xconnection.h"
 #include "singleinstance.h"
 #include "trayicon.h"
-#include "windowhost.h"
+#include "windowsloader.h"
 
 #include <QApplication>
-#include <QQmlEngineExtensionPlugin>
 #include <QTimeZone>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
-Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
 
 namespace {
 
@@ -45,7 +40,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Roamwise"));
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    WindowHost::useSoftwareRendering();
 
     if (claimInstance() == Instance::AlreadyRunning)
         return 0;
@@ -73,7 +67,7 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
     QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
 
-    WindowHost windows(app);
+    WindowsLoader windows(app);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

@@ -8,11 +8,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 
-WindowHost::WindowHost(App& app, QObject* parent) : QObject(parent), m_app(app)
-{
-    connect(&m_app, &App::chartRequested, this, &WindowHost::showChart);
-    connect(&m_app, &App::closeWindowsRequested, this, &WindowHost::closeAll);
-}
+WindowHost::WindowHost(App& app, QObject* parent) : QObject(parent), m_app(app) {}
 
 WindowHost::~WindowHost()
 {

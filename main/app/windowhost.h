@@ -17,8 +17,8 @@ public:
     explicit WindowHost(App& app, QObject* parent = nullptr);
     ~WindowHost() override;
 
-    void showChart();
-    void closeAll();
+    Q_INVOKABLE void showChart();
+    Q_INVOKABLE void closeAll();
     QQuickWindow* chartWindow() const { return m_chart; }
 
     /// Every window draws with the software scene graph: an OpenGL one would keep

@@ -1,0 +1,47 @@
+#include "windowsloader.h"
+
+#include "app.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+#include <cstdio>
+
+WindowsLoader::WindowsLoader(App& app, QObject* parent) : QObject(parent), m_app(app)
+{
+    connect(&m_app, &App::chartRequested, this, [this] { call("showChart"); });
+    connect(&m_app, &App::closeWindowsRequested, this, [this] {
+        if (m_host)
+            call("closeAll");
+    });
+}
+
+QObject* WindowsLoader::host()
+{
+    if (m_host || m_missing)
+        return m_host;
+    // Beside the program in a build tree; where it was installed to otherwise.
+    const QString here = QCoreApplication::applicationDirPath();
+    const QStringList places{here, here + QStringLiteral("/../lib/roamwise"),
+                             QStringLiteral(ROAMWISE_MODULE_DIR)};
+    for (const QString& place : places) {
+        QLibrary module(place + QStringLiteral("/libroamwise-windows.so"));
+        using Create = QObject* (*)(App*);
+        if (const auto create = reinterpret_cast<Create>(module.resolve("roamwise_windows"))) {
+            m_host = create(&m_app);
+            m_host->setParent(this);
+            return m_host;
+        }
+    }
+    m_missing = true;
+    std::fputs("roamwise: the windows module (libroamwise-windows.so) is missing; "
+               "no window can open\n",
+               stderr);
+    return nullptr;
+}
+
+void WindowsLoader::call(const char* method)
+{
+    if (QObject* h = host())
+        QMetaObject::invokeMethod(h, method);
+}
