@@ -17,7 +17,6 @@ import argparse
 import os
 import re
 import signal
-import subprocess
 import sys
 import time
 

@@ -18,11 +18,10 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, TWO_MONITORS, Desktop, Failure
+from xdesktop import BUS_NAME, Failure, run_test
 
 READY_SECONDS = 60
 WHOLE_TEST_SECONDS = 150
@@ -163,32 +162,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     roamwise = os.path.abspath(sys.argv[1])
-
-    def out_of_time(*_):
-        raise Failure(f"the whole test took more than {WHOLE_TEST_SECONDS} s")
-
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    signal.alarm(WHOLE_TEST_SECONDS)
-    desktop = Desktop(TWO_MONITORS)
-    try:
-        desktop.start_x()
-        desktop.start_bus()
-        notes = run(desktop, roamwise)
-    except Exception as failure:
-        signal.alarm(0)
-        if isinstance(failure, Failure):
-            print(f"FAIL: {failure}", file=sys.stderr)
-        else:
-            traceback.print_exc()
-        desktop.dump_logs()
-        return 1
-    finally:
-        signal.alarm(0)
-        desktop.close()
-    print("\n".join(notes))
-    print("e2e chart: PASS")
-    return 0
+    return run_test("e2e chart", WHOLE_TEST_SECONDS, lambda desktop: run(desktop, roamwise))
 
 
 if __name__ == "__main__":

@@ -30,12 +30,11 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 
-from test_tracking import TWO_MONITORS, move, worth
-from xdesktop import BUS_NAME, Desktop, Failure
+from test_tracking import move, worth
+from xdesktop import BUS_NAME, Failure, run_test
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -287,38 +286,15 @@ def main():
     os.environ["TZ"] = "UTC"
     time.tzset()
 
-    def out_of_time(*_):
-        raise Failure(f"the whole test took more than {WHOLE_TEST_SECONDS} s")
-
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    signal.alarm(WHOLE_TEST_SECONDS)
-
-    desktop = Desktop(TWO_MONITORS)
-    summary = []
-    try:
-        desktop.start_x()
-        desktop.start_bus()
+    def scenes(desktop):
         with desktop.log("trayer.log") as log:
             desktop.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
                            "request", "--height", "32", "--SetDockType", "true"],
                           env=desktop.tool_env(), stdout=log, stderr=log)
-        summary.append(shell(desktop, roamwise, xmove))
-        summary.append(sleep_and_wake(desktop, roamwise, xmove, fakelogind))
-    except Exception as failure:
-        signal.alarm(0)
-        if isinstance(failure, Failure):
-            print(f"FAIL: {failure}", file=sys.stderr)
-        else:
-            traceback.print_exc()
-        desktop.dump_logs()
-        return 1
-    finally:
-        signal.alarm(0)
-        desktop.close()
-    print("\n".join(summary))
-    print("e2e shell: PASS")
-    return 0
+        return [shell(desktop, roamwise, xmove),
+                sleep_and_wake(desktop, roamwise, xmove, fakelogind)]
+
+    return run_test("e2e shell", WHOLE_TEST_SECONDS, scenes)
 
 
 if __name__ == "__main__":

@@ -20,12 +20,11 @@ import signal
 import subprocess
 import sys
 import time
-import traceback
 
 # No bytecode cache beside the sources.
 sys.dont_write_bytecode = True
 
-from xdesktop import TWO_MONITORS, Desktop, Failure
+from xdesktop import TWO_MONITORS, Failure, run_test
 
 MONITORS = TWO_MONITORS
 # 5:45 ahead of UTC, so that a day or hour taken in the wrong zone shows.
@@ -191,19 +190,8 @@ def main():
     os.environ["TZ"] = TIME_ZONE
     time.tzset()
 
-    def out_of_time(*_):
-        raise Failure(f"the whole test took more than {WHOLE_TEST_SECONDS} s")
-
-    # A timeout or a kill from outside still goes through the clean-up below.
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
-    signal.alarm(WHOLE_TEST_SECONDS)
-
-    desktop = Desktop(MONITORS)
-    summary = []
-    try:
-        desktop.start_x()
-        desktop.start_bus()
+    def runs(desktop):
+        summary = []
         expected_days = {}
         expected_hours = {}
         for number, corners in enumerate(RUNS, start=1):
@@ -217,20 +205,9 @@ def main():
             saved = check_files(desktop, expected_days, expected_hours)
             summary.append(f"run {number}: {len(points)} positions sent, {metres:.6f} m "
                            f"expected, day total {saved[key]:.6f} m saved")
-    except Exception as failure:  # any failure must show the logs before they go
-        signal.alarm(0)
-        if isinstance(failure, Failure):
-            print(f"FAIL: {failure}", file=sys.stderr)
-        else:
-            traceback.print_exc()
-        desktop.dump_logs()
-        return 1
-    finally:
-        signal.alarm(0)
-        desktop.close()
-    print("\n".join(summary))
-    print(f"e2e tracking: PASS ({len(RUNS)} runs)")
-    return 0
+        return summary
+
+    return run_test(f"e2e tracking ({len(RUNS)} runs)", WHOLE_TEST_SECONDS, runs, MONITORS)
 
 
 if __name__ == "__main__":

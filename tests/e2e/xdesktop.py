@@ -4,10 +4,12 @@ Python standard library only."""
 
 import os
 import select
+import signal
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 # Name, frame (x, y, width, height) in pixels, width and height in millimetres.
 TWO_MONITORS = [
@@ -193,3 +195,36 @@ class Desktop:
                 continue
             if text:
                 print(f"----- {os.path.basename(path)} -----\n{text}", file=sys.stderr)
+
+
+def run_test(name, seconds, body, monitors=TWO_MONITORS):
+    """Runs body(desktop) on a new desktop within seconds, then stops everything.
+    body returns lines to print. Prints them and "<name>: PASS", or "FAIL" with
+    every log of the desktop; returns the exit code."""
+
+    def out_of_time(*_):
+        raise Failure(f"the whole test took more than {seconds} s")
+
+    # A timeout or a kill from outside still goes through the clean-up below.
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    signal.alarm(seconds)
+    desktop = Desktop(monitors)
+    try:
+        desktop.start_x()
+        desktop.start_bus()
+        notes = body(desktop)
+    except Exception as failure:  # any failure must show the logs before they go
+        signal.alarm(0)
+        if isinstance(failure, Failure):
+            print(f"FAIL: {failure}", file=sys.stderr)
+        else:
+            traceback.print_exc()
+        desktop.dump_logs()
+        return 1
+    finally:
+        signal.alarm(0)
+        desktop.close()
+    print("\n".join(notes))
+    print(f"{name}: PASS")
+    return 0
