@@ -12,9 +12,13 @@ packages=(
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
+    # the authorities the update check's TLS is verified against
+    ca-certificates
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
     qml6-module-qttest
+    # a throw-away certificate authority for the update check's local TLS server
+    openssl
     # a tray host for the tray item (bench/rest)
     trayer
 )
