@@ -20,8 +20,8 @@ constexpr qint64 reopenQuietMs = 10 * 1000;
 App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, LoginItem loginItem,
          QObject* parent)
     : QObject(parent), store(platform.clock, platform.defaults, cal, std::move(backupPath)),
-      achievements(platform.defaults, store), live(platform.clock, platform.defaults, store),
-      updates(platform.clock, platform.defaults),
+      achievements(platform.clock, platform.defaults, store),
+      live(platform.clock, platform.defaults, store), updates(platform.clock, platform.defaults),
       tracker(platform.clock, platform.defaults, store, live), launchedAt(platform.clock.now()),
       m_platform(platform), m_loginItem(std::move(loginItem))
 {
