@@ -193,7 +193,11 @@ std::optional<QDateTime> Store::date(QStringView key) const
     const QDate day = first.addDays(parts[2] - 1);
     if (!day.isValid())
         return std::nullopt;
-    return day.startOfDay(cal);
+    // Qt's dates reach further than its date-times: such a day has no midnight.
+    const QDateTime midnight = day.startOfDay(cal);
+    if (!midnight.isValid())
+        return std::nullopt;
+    return midnight;
 }
 
 double Store::today() const

@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << QDateTime();
         QTest::newRow("four numbers") << "2025-03-07-01" << QDateTime();
         QTest::newRow("absurd year") << "99999999999-01-01" << QDateTime();
+        QTest::newRow("a year with no midnight in Qt") << "999999999-01-01" << QDateTime();
         QTest::newRow("signs and spaces are not digits") << "2025- 3-07" << QDateTime();
     }
     void keysAndDates()
