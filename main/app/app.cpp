@@ -154,4 +154,5 @@ void App::housekeeping()
     booked();
     achievements.evaluate();
     live.evaluate();
+    Q_EMIT housekept();
 }

@@ -80,6 +80,8 @@ public:
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
+    /// The minute's chores are done: medals and update state may have changed.
+    void housekept();
     /// The working day's metres changed (at most once a second while moving).
     void todayChanged();
     /// The tray's menu should open, or close if open.

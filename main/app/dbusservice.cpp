@@ -10,8 +10,11 @@ RoamwiseAdaptor::RoamwiseAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(a
 {
     m_title = m_app.title();
     m_today = m_app.todayMeters();
+    m_medals = medalsToday();
+    m_latest = latestVersion();
     connect(&m_app, &App::titleChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::todayChanged, this, &RoamwiseAdaptor::announce);
+    connect(&m_app, &App::housekept, this, &RoamwiseAdaptor::announce);
 }
 
 QString RoamwiseAdaptor::title() const
@@ -29,6 +32,16 @@ QString RoamwiseAdaptor::version() const
     return QCoreApplication::applicationVersion();
 }
 
+int RoamwiseAdaptor::medalsToday() const
+{
+    return m_app.achievements.todayCount();
+}
+
+QString RoamwiseAdaptor::latestVersion() const
+{
+    return m_app.updates.latest.value_or(QString());
+}
+
 void RoamwiseAdaptor::announce()
 {
     // One signal for whatever changed; the app changes both at most once a second.
@@ -40,6 +53,14 @@ void RoamwiseAdaptor::announce()
     if (m_app.todayMeters() != m_today) {
         m_today = m_app.todayMeters();
         changed.insert(QStringLiteral("TodayMeters"), m_today);
+    }
+    if (medalsToday() != m_medals) {
+        m_medals = medalsToday();
+        changed.insert(QStringLiteral("MedalsToday"), m_medals);
+    }
+    if (latestVersion() != m_latest) {
+        m_latest = latestVersion();
+        changed.insert(QStringLiteral("LatestVersion"), m_latest);
     }
     if (changed.isEmpty())
         return;

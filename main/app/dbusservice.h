@@ -23,12 +23,18 @@ class RoamwiseAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double TodayMeters READ todayMeters)
     /// The running version; a newly launched copy compares it with its own.
     Q_PROPERTY(QString Version READ version)
+    /// Medals credited to the working day.
+    Q_PROPERTY(int MedalsToday READ medalsToday)
+    /// A newer version that the update server reported, or "" (plain text from the network).
+    Q_PROPERTY(QString LatestVersion READ latestVersion)
 public:
     explicit RoamwiseAdaptor(App& app);
 
     QString title() const;
     double todayMeters() const;
     QString version() const;
+    int medalsToday() const;
+    QString latestVersion() const;
 
 public Q_SLOTS:
     void ToggleMenu();
@@ -45,6 +51,8 @@ private:
     App& m_app;
     QString m_title;
     double m_today = -1;
+    int m_medals = -1;
+    QString m_latest;
 };
 
 /// The freedesktop way of telling a running program that it was opened again.

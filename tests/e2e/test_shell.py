@@ -137,6 +137,8 @@ def shell(desktop, roamwise, xmove):
     first = start(desktop, roamwise, home, "first")
     wait_ready(desktop, first)
     check(get(desktop, "Title") == "1.23 km", f"title at launch: {get(desktop, 'Title')}")
+    medals = get(desktop, "MedalsToday")
+    check(get(desktop, "LatestVersion") == "", "a newer version without an update server")
 
     # 1. Movement reaches the title within a second, and the bus says so.
     moved = worth(move(desktop, xmove, LAPS))
@@ -191,7 +193,12 @@ def shell(desktop, roamwise, xmove):
     final = get(desktop, "TodayMeters")
     second.send_signal(signal.SIGTERM)
     wait_exit(second, "SIGTERM")
-    saved = read_defaults(desktop, home)["metersByDay"][today]
+    stored = read_defaults(desktop, home)
+    saved = stored["metersByDay"][today]
+    # 1234 m on the first day earns its medals at launch, credited to today.
+    credited = [day for day in stored.get("achievementsEarned", {}).values() if day == today]
+    check(medals and medals == len(credited),
+          f"MedalsToday was {medals}, the defaults credit {len(credited)} to today")
     # dbus-send prints six significant digits.
     check(close_enough(saved, final, 1e-5), f"saved {saved}, the program had {final}")
     return f"shell: {moved:.4f} m moved, title {title}, handed over {after:.4f} m; {shot}"
