@@ -21,7 +21,8 @@ App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, Log
          QObject* parent)
     : QObject(parent), store(platform.clock, platform.defaults, cal, std::move(backupPath)),
       achievements(platform.clock, platform.defaults, store),
-      live(platform.clock, platform.defaults, store), updates(platform.clock, platform.defaults),
+      live(platform.clock, platform.defaults, store, [this] { return updates.latest; }),
+      updates(platform.clock, platform.defaults),
       tracker(platform.clock, platform.defaults, store, live), launchedAt(platform.clock.now()),
       m_platform(platform), m_loginItem(std::move(loginItem))
 {

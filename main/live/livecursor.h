@@ -3,8 +3,12 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QTimer>
 
+#include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class Clock;
 class Defaults;
@@ -18,7 +22,9 @@ class LiveCursor : public QObject
 {
     Q_OBJECT
 public:
+    /// latestVersion: the newer version the update checker found, if any.
     LiveCursor(const Clock& clock, Defaults& defaults, const Store& store,
+               std::function<std::optional<QString>()> latestVersion = {},
                QObject* parent = nullptr);
 
     static constexpr int maxPerDay = 3;
@@ -32,6 +38,25 @@ public:
     double lastMove = 0;
     /// Uptime at which the current stretch of activity began; 0 before the first.
     double activeSince = 0;
+
+    /// One reading of today's distance at an uptime.
+    struct Sample
+    {
+        double t;
+        double m;
+    };
+    /// Today's distance over the last hour or so, oldest first.
+    std::vector<Sample> samples;
+    /// The user comes back after more than three days away.
+    bool returned = false;
+
+    /// Whether a mouse button is held; a remark never appears under a drag.
+    /// Unset means no button is held.
+    std::function<bool()> buttonsPressed;
+    /// Whether the bubble is on screen. Unset means it is not.
+    std::function<bool()> bubbleOnScreen;
+    /// Picks an index below n for the demonstration; uniform by default.
+    std::function<int(int n)> randomIndex;
 
     /// Remarks switched on ("liveCursor"; absent or not a boolean means on).
     bool enabled() const;
@@ -50,13 +75,71 @@ public:
     void trackShake(QPointF p, double t);
     void trackSpiral(QPointF p, double t);
 
+    /// Notes today's distance for the hourly rate and when the engine last ran.
+    void record();
+    /// The first remark whose rule holds, marking it used for the day.
+    std::optional<QString> pick();
+    /// Counted remarks shown on the working day.
+    int shownToday() const;
+    void markShown();
+
+    /// One tick of the wait for a pause; the wait timer calls it every 0.2 s.
+    void poll();
+    bool waiting() const { return m_wait.isActive(); }
+
+Q_SIGNALS:
+    /// A remark's moment has come. Nothing draws the bubble yet, so until a
+    /// window connects here a due remark goes out on this signal and is not seen.
+    void showRequested(const QString& text, double duration);
+
 private:
     /// Day key of the store's working day: every per-day mark is kept under it.
     QString todayKey() const;
+    double epochNow() const;
+    bool once(const QString& id);
     void startWaiting(bool force, std::optional<double> idle);
-    bool bubbleShown() const { return false; }
+    bool bubbleShown() const { return bubbleOnScreen && bubbleOnScreen(); }
 
     const Clock& m_clock;
     Defaults& m_defaults;
     const Store& m_store;
+    std::function<std::optional<QString>()> m_latestVersion;
+
+    QTimer m_wait;
+    double m_waitStart = 0;
+    double m_waitIdle = idleToShow;
+    bool m_waitForce = false;
+
+    QPointF spLast;
+    std::optional<double> spAngle;
+    double spTurn = 0;
+    double spLastT = 0;
+
+    double shakeLastX = 0;
+    int shakeDir = 0;
+    double shakeRun = 0;
+    double shakeRunStart = 0;
+    /// Uptimes of recent quick reversals, oldest first. Five end the gesture,
+    /// so five slots always suffice and a movement never allocates.
+    struct Turns
+    {
+        std::array<double, 5> at{};
+        int head = 0;
+        int size = 0;
+        void clear() { head = size = 0; }
+        void push(double t)
+        {
+            at[size_t((head + size) % int(at.size()))] = t;
+            if (size < int(at.size()))
+                ++size;
+            else
+                head = (head + 1) % int(at.size());
+        }
+        double front() const { return at[size_t(head)]; }
+        void popFront()
+        {
+            head = (head + 1) % int(at.size());
+            --size;
+        }
+    } shakeTurns;
 };
