@@ -8,10 +8,15 @@ cmake --build --preset release --target roamwise
 
 if [[ -z "${DISPLAY:-}" ]]; then
     # No desktop here: give Roamwise a virtual one, so it runs rather than failing obscurely.
-    exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -noreset -nolisten tcp 2>/dev/null)
-    read -r number <&3
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$fifo" 2>/dev/null &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null' EXIT
+    read -r number <"$fifo"
+    rm -f "$fifo"
     export DISPLAY=":$number"
     echo "No display found: Roamwise runs on a virtual X display ($DISPLAY, Xvfb)."
-    echo "Point a VNC viewer or 'xwd -display $DISPLAY -root' at it to look; Ctrl+C stops it."
+    echo "Point a VNC viewer or 'xwd -display $DISPLAY -root' at it to look; Ctrl+C stops both."
 fi
-exec build/release/main/roamwise "$@"
+build/release/main/roamwise "$@"
