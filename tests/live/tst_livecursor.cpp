@@ -1,0 +1,561 @@
+#include "fakes.h"
+#include "live/livecursor.h"
+#include "store/store.h"
+#include "tracking/screeninfo.h"
+#include "tracking/tracker.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+static const QTimeZone berlin("Europe/Berlin");
+// A Friday.
+static const QDateTime friday10(QDate(2025, 3, 7), QTime(10, 0), berlin);
+
+class TestLiveCursor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    MemoryDefaults defaults;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<LiveCursor> live;
+    std::optional<QString> latest;
+
+    void make(const QDateTime& when)
+    {
+        clock.wall = when;
+        store = std::make_unique<Store>(clock, defaults, berlin, dir.filePath("history.json"));
+        live = std::make_unique<LiveCursor>(clock, defaults, *store, [this] { return latest; });
+        // The pointer has just started moving.
+        live->lastMove = live->activeSince = clock.up;
+    }
+    QString key(int daysBack) const { return store->key(store->dayDate.addDays(-daysBack)); }
+    double epoch() const { return double(clock.now().toMSecsSinceEpoch()) / 1000; }
+    // Past the first-run greeting, so the day's rules get their turn.
+    void primed() { defaults.values.insert("live.firstDone", true); }
+    int shownCount() const { return defaults.values.value("liveShownCount").toInt(); }
+
+    // Moves along a polygon: each side is walked in steps of at most 10 points,
+    // 10 ms apart, then the heading turns by turnDeg. A pause of pauseSecs
+    // follows corner pauseAt.
+    void walk(double turnDeg, double side, int corners, int pauseAt = -1, double pauseSecs = 0)
+    {
+        QPointF p(500, 500);
+        double heading = 0;
+        const int steps = int(std::ceil(side / 10));
+        live->trackSpiral(p, clock.up);
+        for (int c = 0; c < corners; ++c) {
+            for (int s = 0; s < steps; ++s) {
+                p += QPointF(std::cos(heading), std::sin(heading)) * (side / steps);
+                clock.advance(0.01);
+                live->trackSpiral(p, clock.up);
+            }
+            heading += turnDeg * std::numbers::pi / 180;
+            if (c == pauseAt)
+                clock.advance(pauseSecs);
+        }
+    }
+
+    // Shakes along a pattern of legs, alternating right and left, and gives
+    // the leg at whose first event a remark became pending (1-based, 0 never).
+    //  q: 300 points in 0.3 s   s: 300 points in 0.5 s (slow)   h: 250 points (short)
+    //  J: a quick leg with a 0.5-point wobble back in it   W: the same with 0.6 points
+    int shake(const QString& legs)
+    {
+        // A second of rest first, so that no earlier leg counts.
+        clock.advance(1);
+        double x = 1000;
+        int sense = 1;
+        int firedAt = 0;
+        for (int i = 0; i < legs.size(); ++i) {
+            const QChar c = legs[i];
+            const double length = c == 'h' ? 250 : 300;
+            const double time = c == 's' ? 0.5 : 0.3;
+            const double wobble = c == 'J' ? 0.5 : c == 'W' ? 0.6 : 0;
+            const double start = clock.up;
+            x += sense * length / 2;
+            live->trackShake(QPointF(x, 0), start);
+            if (live->pending && firedAt == 0)
+                firedAt = i + 1;
+            if (wobble > 0) {
+                x -= sense * wobble;
+                live->trackShake(QPointF(x, 0), start + time / 4);
+                x += sense * wobble;
+            }
+            x += sense * length / 2;
+            live->trackShake(QPointF(x, 0), start + time / 2);
+            clock.advance(time);
+            sense = -sense;
+        }
+        return firedAt;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        defaults = MemoryDefaults{};
+        defaults.values.insert("lang", "en");
+        clock.up = 100000;
+        latest.reset();
+        make(friday10);
+    }
+
+    // The first pick greets whatever else holds; the return and the update
+    // remarks follow one pick each, and none of the three repeats.
+    void firstReturnUpdate()
+    {
+        defaults.values.insert("liveLastSeen", epoch() - 4 * 86400);
+        make(friday10);
+        QVERIFY(live->returned);
+        latest = "2.0";
+        QCOMPARE(live->pick(), QString::fromUtf8("Let’s roll!"));
+        QVERIFY(defaults.values.contains("live.firstDone"));
+        QCOMPARE(live->pick(), QString::fromUtf8("Look who’s back!"));
+        QVERIFY(!live->returned);
+        QCOMPARE(live->pick(), QString("Update 2.0 is out"));
+        QCOMPARE(defaults.values.value("live.update.2.0"), QJsonValue(true));
+        QCOMPARE(live->pick(), std::nullopt);
+        latest = "2.1";
+        QCOMPARE(live->pick(), QString("Update 2.1 is out"));
+    }
+
+    // "returned" holds only after a check more than three days ago.
+    void returnedAtCreation_data()
+    {
+        QTest::addColumn<double>("agoSecs");
+        QTest::addColumn<bool>("returned");
+        QTest::newRow("never seen") << -1.0 << false;
+        QTest::newRow("exactly three days") << 259200.0 << false;
+        QTest::newRow("a second more") << 259201.0 << true;
+        QTest::newRow("yesterday") << 86400.0 << false;
+    }
+    void returnedAtCreation()
+    {
+        QFETCH(double, agoSecs);
+        QFETCH(bool, returned);
+        if (agoSecs >= 0)
+            defaults.values.insert("liveLastSeen", epoch() - agoSecs);
+        make(friday10);
+        QCOMPARE(live->returned, returned);
+    }
+
+    // The first rule that holds wins; a rule whose condition fails gives nothing.
+    void rules_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<double>("today");
+        QTest::addColumn<double>("yesterday");
+        QTest::addColumn<int>("earlierDays"); // days before yesterday with `each` metres
+        QTest::addColumn<double>("each");
+        QTest::addColumn<double>("activeMin");
+        QTest::addColumn<double>("hourAgo"); // oldest sample, -1 for none
+        QTest::addColumn<QString>("text");
+
+        const QDate fri(2025, 3, 7);
+        auto at = [](QDate d, int h, int m) { return QDateTime(d, QTime(h, m), berlin); };
+        QTest::newRow("wrap beats double") << at(fri, 23, 30) << 5000.0 << 0.0 << 3 << 1000.0 << 0.0
+                                           << -1.0 << "Finish it tomorrow";
+        QTest::newRow("two earlier days: no usual")
+            << at(fri, 23, 30) << 5000.0 << 0.0 << 2 << 1000.0 << 0.0 << -1.0 << "";
+        QTest::newRow("wrap needs more than usual")
+            << at(fri, 23, 30) << 1000.0 << 0.0 << 3 << 1000.0 << 0.0 << -1.0 << "";
+        QTest::newRow("00:30, 20 m")
+            << at(fri, 0, 30) << 20.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0 << "";
+        QTest::newRow("00:30, 21 m")
+            << at(fri, 0, 30) << 21.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0 << "Past midnight";
+        QTest::newRow("03:00, 21 m") << at(fri, 3, 0) << 21.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0
+                                     << QString::fromUtf8("Isn’t it bedtime?");
+        QTest::newRow("05:00, 21 m")
+            << at(fri, 5, 0) << 21.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0 << "";
+        QTest::newRow("beat") << at(fri, 10, 0) << 301.0 << 300.0 << 0 << 0.0 << 0.0 << -1.0
+                              << "Farther than yesterday";
+        QTest::newRow("yesterday too short to beat")
+            << at(fri, 10, 0) << 400.0 << 299.0 << 0 << 0.0 << 0.0 << -1.0 << "";
+        QTest::newRow("hot") << at(fri, 10, 0) << 6000.0 << 0.0 << 0 << 0.0 << 0.0 << 1000.0
+                             << "5 km in an hour!";
+        QTest::newRow("not hot") << at(fri, 10, 0) << 5999.0 << 0.0 << 0 << 0.0 << 0.0 << 1000.0
+                                 << "";
+        QTest::newRow("double") << at(fri, 10, 0) << 200.0 << 0.0 << 3 << 100.0 << 0.0 << -1.0
+                                << "Double the usual!";
+        QTest::newRow("usual below 100")
+            << at(fri, 10, 0) << 1000.0 << 0.0 << 3 << 99.0 << 0.0 << -1.0 << "";
+        QTest::newRow("pause4 before stretch2")
+            << at(fri, 10, 0) << 10.0 << 0.0 << 0 << 0.0 << 240.0 << -1.0 << "4 hours, no break";
+        QTest::newRow("239.9 minutes")
+            << at(fri, 10, 0) << 10.0 << 0.0 << 0 << 0.0 << 239.9 << -1.0 << "Maybe a break?";
+        QTest::newRow("119.9 minutes")
+            << at(fri, 10, 0) << 10.0 << 0.0 << 0 << 0.0 << 119.9 << -1.0 << "";
+        QTest::newRow("saturday") << at(QDate(2025, 3, 8), 10, 0) << 1000.0 << 0.0 << 0 << 0.0
+                                  << 0.0 << -1.0 << QString::fromUtf8("It’s the weekend, btw");
+        QTest::newRow("sunday") << at(QDate(2025, 3, 9), 10, 0) << 1000.0 << 0.0 << 0 << 0.0 << 0.0
+                                << -1.0 << QString::fromUtf8("It’s the weekend, btw");
+        QTest::newRow("friday") << at(fri, 10, 0) << 1000.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0 << "";
+        QTest::newRow("bored") << at(fri, 18, 0) << 99.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0
+                               << "Boooring";
+        QTest::newRow("not evening yet")
+            << at(fri, 17, 59) << 99.0 << 0.0 << 0 << 0.0 << 0.0 << -1.0 << "";
+        QTest::newRow("calm") << at(fri, 20, 0) << 150.0 << 200.0 << 0 << 0.0 << 0.0 << -1.0
+                              << "Quiet day";
+    }
+    void rules()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(double, today);
+        QFETCH(double, yesterday);
+        QFETCH(int, earlierDays);
+        QFETCH(double, each);
+        QFETCH(double, activeMin);
+        QFETCH(double, hourAgo);
+        QFETCH(QString, text);
+
+        make(when);
+        primed();
+        store->pending = today;
+        if (yesterday > 0)
+            store->days.insert(key(1), yesterday);
+        for (int d = 2; d < 2 + earlierDays; ++d)
+            store->days.insert(key(d), each);
+        live->activeSince = clock.up - activeMin * 60;
+        if (hourAgo >= 0)
+            live->samples = {{clock.up - 3000, hourAgo}};
+
+        const std::optional<QString> got = live->pick();
+        QCOMPARE(got.value_or(QString()), text);
+    }
+
+    // A day's mark is taken only by a rule that holds, and a new working day frees it.
+    void oncePerDay()
+    {
+        primed();
+        QCOMPARE(live->pick(), std::nullopt);
+        for (const QString& k : defaults.values.keys())
+            QVERIFY2(!k.startsWith("live.") || k == "live.firstDone", qPrintable(k));
+        live->activeSince = clock.up - 130 * 60;
+        QCOMPARE(live->pick(), QString("Maybe a break?"));
+        QCOMPARE(defaults.values.value("live.stretch2").toString(), key(0));
+        QCOMPARE(live->pick(), std::nullopt);
+        clock.advance(86400);
+        store->dayDate = clock.now();
+        live->activeSince = clock.up - 130 * 60;
+        QCOMPARE(live->pick(), QString("Maybe a break?"));
+    }
+
+    // The minute check picks only when every gate is open, and records always.
+    void gates_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("shownToday");
+        QTest::addColumn<double>("sinceShown");
+        QTest::addColumn<double>("sinceMove");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("picks");
+        QTest::newRow("all open") << 2 << true << 2701.0 << 59.0 << true << true;
+        QTest::newRow("three today") << 3 << true << 9999.0 << 1.0 << true << false;
+        QTest::newRow("three on another day") << 3 << false << 9999.0 << 1.0 << true << true;
+        QTest::newRow("2700 s gap") << 0 << true << 2700.0 << 1.0 << true << false;
+        QTest::newRow("moved a minute ago") << 0 << true << 9999.0 << 60.0 << true << false;
+        QTest::newRow("switched off") << 0 << true << 9999.0 << 1.0 << false << false;
+    }
+    void gates()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, shownToday);
+        QFETCH(double, sinceShown);
+        QFETCH(double, sinceMove);
+        QFETCH(bool, on);
+        QFETCH(bool, picks);
+
+        defaults.values.insert("liveShownDay", shownToday ? key(0) : key(1));
+        defaults.values.insert("liveShownCount", shown);
+        defaults.values.insert("liveLastShown", epoch() - sinceShown);
+        live->setEnabled(on);
+        live->lastMove = clock.up - sinceMove;
+        live->evaluate();
+        QCOMPARE(live->pending.has_value(), picks);
+        QCOMPARE(live->waiting(), picks);
+        QCOMPARE(defaults.values.value("liveLastSeen").toDouble(), epoch());
+        QCOMPARE(live->samples.size(), size_t(1));
+    }
+
+    // A shown remark counts and restarts the gap; an event remark passes the cap.
+    void countingAndCap()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->lastMove = clock.up;
+        live->evaluate();
+        clock.advance(1);
+        live->poll();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0][0].toString(), QString::fromUtf8("Let’s roll!"));
+        QCOMPARE(shown[0][1].toDouble(), 3.0);
+        QCOMPARE(live->shownToday(), 1);
+        QCOMPARE(defaults.values.value("liveLastShown").toDouble(), epoch());
+        QVERIFY(!live->waiting());
+
+        defaults.values.insert("liveShownCount", 3);
+        clock.advance(3000);
+        live->activeSince = clock.up - 130 * 60;
+        live->lastMove = clock.up;
+        live->evaluate();
+        QVERIFY(!live->pending);
+        live->action("display", "Whoa, second display", 0.6);
+        clock.advance(1);
+        live->poll();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(live->shownToday(), 4);
+        live->action("display", "Whoa, second display", 0.6);
+        QVERIFY(!live->pending);
+    }
+
+    // The sample history covers the working day's last 3720 s only.
+    void samples()
+    {
+        store->pending = 500;
+        live->record();
+        clock.advance(60);
+        store->pending = 600;
+        live->record();
+        QCOMPARE(live->samples.size(), size_t(2));
+        clock.advance(60);
+        store->pending = 100;
+        live->record();
+        QCOMPARE(live->samples.size(), size_t(1));
+        QCOMPARE(live->samples.front().m, 100.0);
+        clock.advance(3720);
+        store->pending = 200;
+        live->record();
+        QCOMPARE(live->samples.size(), size_t(2));
+        clock.advance(1);
+        live->record();
+        QCOMPARE(live->samples.size(), size_t(2));
+        QCOMPARE(live->samples.front().m, 200.0);
+    }
+
+    // A pause of more than five minutes starts the activity count afresh.
+    void pauseRestartsActivity()
+    {
+        primed();
+        clock.wall = QDateTime(QDate(2025, 3, 7), QTime(6, 0), berlin);
+        store->dayDate = clock.now();
+        FakeScreens screens;
+        screens.list = {{QRectF(0, 0, 2000, 1200), 600}};
+        Tracker tracker(clock, defaults, *store, *live);
+        tracker.setScreens(loadScreens(screens));
+        auto activeFor = [&](double minutes, double every) {
+            for (double s = 0; s < minutes * 60; s += every) {
+                clock.advance(every);
+                tracker.pointerMoved(QPointF(100 + std::fmod(s, 2), 100));
+            }
+        };
+        activeFor(200, 290);
+        clock.advance(301);
+        activeFor(239, 60);
+        QCOMPARE(live->pick(), QString("Maybe a break?"));
+        activeFor(3, 30);
+        QCOMPARE(live->pick(), QString("4 hours, no break"));
+    }
+
+    // Switching off drops what waits; nothing is shown afterwards.
+    void offDropsPending()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        QVERIFY(live->pending);
+        live->setEnabled(false);
+        QVERIFY(!live->pending);
+        clock.advance(1);
+        live->poll();
+        QCOMPARE(shown.size(), 0);
+        QVERIFY(!live->waiting());
+    }
+
+    // The demonstration says one of three texts, replaces what waits, is not counted.
+    void sayNow_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("distance") << "en" << 0 << "1.23 km today";
+        QTest::newRow("counting") << "en" << 1 << "Counting meters";
+        QTest::newRow("greeting") << "en" << 2 << QString::fromUtf8("Let’s roll!");
+        QTest::newRow("distance ru") << "ru" << 0 << QString::fromUtf8("Сегодня 1.23 км");
+        QTest::newRow("greeting ru") << "ru" << 2 << QString::fromUtf8("Погнали");
+    }
+    void sayNow()
+    {
+        QFETCH(QString, lang);
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        defaults.values.insert("lang", lang);
+        store->pending = 1234.5;
+        live->randomIndex = [index](int n) {
+            Q_ASSERT(n == 3);
+            return index;
+        };
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        live->sayNow();
+        QCOMPARE(live->pending, text);
+        clock.advance(1);
+        live->poll();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0][0].toString(), text);
+        QCOMPARE(live->shownToday(), 0);
+    }
+
+    // A remark appears only after the wanted stillness, before 20 s of it,
+    // and never under a pressed button.
+    void wait_data()
+    {
+        QTest::addColumn<double>("still");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("still moving") << 0.59 << false << false;
+        QTest::newRow("paused") << 0.61 << false << true;
+        QTest::newRow("button held") << 0.61 << true << false;
+        QTest::newRow("nearly away") << 19.9 << false << true;
+        QTest::newRow("away") << 20.0 << false << false;
+    }
+    void wait()
+    {
+        QFETCH(double, still);
+        QFETCH(bool, button);
+        QFETCH(bool, shows);
+        live->buttonsPressed = [button] { return button; };
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        live->lastMove = clock.up - still;
+        live->poll();
+        QCOMPARE(shown.size(), shows ? 1 : 0);
+        QCOMPARE(live->pending.has_value(), !shows);
+        QCOMPARE(live->waiting(), !shows);
+    }
+
+    // Without a suitable pause a remark waits 1800 s, then it is gone.
+    void waitGivesUp()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        clock.advance(1800);
+        live->poll();
+        QVERIFY(live->pending);
+        clock.advance(0.2);
+        live->poll();
+        QVERIFY(!live->pending);
+        QVERIFY(!live->waiting());
+        QCOMPARE(shown.size(), 0);
+    }
+
+    // A remark comes at the fifth quick reversal; a slow or short leg, or a
+    // wobble past 0.5 points, starts the count again.
+    void shakeGesture_data()
+    {
+        QTest::addColumn<QString>("legs");
+        QTest::addColumn<int>("firedAt");
+        QTest::newRow("five quick reversals") << "qqqqqq" << 6;
+        QTest::newRow("four only") << "qqqqq" << 0;
+        QTest::newRow("short leg") << "qqqqhq" << 0;
+        QTest::newRow("count again after short") << "qqqqhqqqqqq" << 11;
+        QTest::newRow("slow leg") << "qqqqsq" << 0;
+        QTest::newRow("count again after slow") << "qqqqsqqqqqq" << 11;
+        QTest::newRow("jitter ignored") << "qqJqqq" << 6;
+        QTest::newRow("wobble reverses") << "qqWqqq" << 0;
+    }
+    void shakeGesture()
+    {
+        QFETCH(QString, legs);
+        QFETCH(int, firedAt);
+        QCOMPARE(shake(legs), firedAt);
+        if (firedAt)
+            QCOMPARE(live->pending, QString("Easy there!"));
+    }
+
+    // Mild, stern, an hour of quiet, mild again; a shake during a bubble is lost.
+    void shakeSequence()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        QCOMPARE(shake("qqqqqq"), 6);
+        QCOMPARE(live->pending, QString("Easy there!"));
+        clock.advance(1.3);
+        live->lastMove = clock.up - 1.19;
+        live->poll();
+        QCOMPARE(shown.size(), 0);
+        live->lastMove = clock.up - 1.21;
+        live->poll();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(live->shownToday(), 0);
+
+        QCOMPARE(shake("qqqqqq"), 6);
+        QCOMPARE(live->pending, QString("Calm down"));
+        // The stern remark came at the first event of the last 0.3 s leg.
+        QVERIFY(std::abs(defaults.values.value("live.shakeQuietUntil").toDouble() -
+                         (epoch() - 0.3 + 3600)) < 0.01);
+        live->pending.reset();
+        QCOMPARE(shake("qqqqqq"), 0);
+        clock.advance(3600);
+        live->bubbleOnScreen = [] { return true; };
+        const QJsonObject before = defaults.values;
+        QCOMPARE(shake("qqqqqq"), 0);
+        QCOMPARE(defaults.values, before);
+        live->bubbleOnScreen = {};
+        QCOMPARE(shake("qqqqqq"), 6);
+        QCOMPARE(live->pending, QString("Easy there!"));
+    }
+
+    // Four turns of one sense without a sharp corner or a pause give the remark.
+    void spiral_data()
+    {
+        QTest::addColumn<double>("turnDeg");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<int>("corners");
+        QTest::addColumn<int>("pauseAt");
+        QTest::addColumn<double>("pauseSecs");
+        QTest::addColumn<bool>("fires");
+        const double r50 = 2 * 50 * std::sin(5 * std::numbers::pi / 180);
+        QTest::newRow("four circles") << 10.0 << r50 << 146 << -1 << 0.0 << true;
+        QTest::newRow("anticlockwise") << -10.0 << r50 << 146 << -1 << 0.0 << true;
+        QTest::newRow("three and a half") << 10.0 << r50 << 140 << -1 << 0.0 << false;
+        QTest::newRow("half-second pause") << 10.0 << r50 << 146 << 72 << 0.5 << false;
+        QTest::newRow("short pause") << 10.0 << r50 << 146 << 72 << 0.3 << true;
+        QTest::newRow("triangles") << 120.0 << 100.0 << 14 << -1 << 0.0 << true;
+        QTest::newRow("pentagram zigzag") << 144.0 << 100.0 << 40 << -1 << 0.0 << false;
+        QTest::newRow("tiny steps") << 10.0 << 3.9 << 146 << -1 << 0.0 << false;
+    }
+    void spiral()
+    {
+        QFETCH(double, turnDeg);
+        QFETCH(double, side);
+        QFETCH(int, corners);
+        QFETCH(int, pauseAt);
+        QFETCH(double, pauseSecs);
+        QFETCH(bool, fires);
+        walk(turnDeg, side, corners, pauseAt, pauseSecs);
+        QCOMPARE(live->pending.has_value(), fires);
+        if (fires)
+            QCOMPARE(live->pending, QString("Will you ever calm down?"));
+    }
+
+    // The spiral is an event remark: once per working day.
+    void spiralOncePerDay()
+    {
+        const double r50 = 2 * 50 * std::sin(5 * std::numbers::pi / 180);
+        walk(10, r50, 146);
+        QVERIFY(live->pending);
+        live->pending.reset();
+        clock.advance(1);
+        walk(10, r50, 146);
+        QVERIFY(!live->pending);
+        clock.advance(86400);
+        store->dayDate = clock.now();
+        walk(10, r50, 146);
+        QVERIFY(live->pending);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveCursor)
+#include "tst_livecursor.moc"
