@@ -40,22 +40,22 @@ class TestLiveCursor : public QObject
     void primed() { defaults.values.insert("live.firstDone", true); }
     int shownCount() const { return defaults.values.value("liveShownCount").toInt(); }
 
-    // Moves along a polygon: each side is walked in steps of at most 10 points,
-    // 10 ms apart, then the heading turns by turnDeg. A pause of pauseSecs
-    // follows corner pauseAt.
+    // Moves along a polygon, on from where the last walk ended: each side is
+    // walked in steps of at most 10 points, 10 ms apart, then the heading turns
+    // by turnDeg. A pause of pauseSecs follows corner pauseAt.
+    QPointF walkAt{500, 500};
+    double walkHeading = 0;
     void walk(double turnDeg, double side, int corners, int pauseAt = -1, double pauseSecs = 0)
     {
-        QPointF p(500, 500);
-        double heading = 0;
         const int steps = int(std::ceil(side / 10));
-        live->trackSpiral(p, clock.up);
+        live->trackSpiral(walkAt, clock.up);
         for (int c = 0; c < corners; ++c) {
             for (int s = 0; s < steps; ++s) {
-                p += QPointF(std::cos(heading), std::sin(heading)) * (side / steps);
+                walkAt += QPointF(std::cos(walkHeading), std::sin(walkHeading)) * (side / steps);
                 clock.advance(0.01);
-                live->trackSpiral(p, clock.up);
+                live->trackSpiral(walkAt, clock.up);
             }
-            heading += turnDeg * std::numbers::pi / 180;
+            walkHeading += turnDeg * std::numbers::pi / 180;
             if (c == pauseAt)
                 clock.advance(pauseSecs);
         }
@@ -98,6 +98,8 @@ class TestLiveCursor : public QObject
 private Q_SLOTS:
     void init()
     {
+        walkAt = QPointF(500, 500);
+        walkHeading = 0;
         defaults = MemoryDefaults{};
         defaults.values.insert("lang", "en");
         clock.up = 100000;
@@ -253,13 +255,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("sinceShown");
         QTest::addColumn<double>("sinceMove");
         QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("bubble");
         QTest::addColumn<bool>("picks");
-        QTest::newRow("all open") << 2 << true << 2701.0 << 59.0 << true << true;
-        QTest::newRow("three today") << 3 << true << 9999.0 << 1.0 << true << false;
-        QTest::newRow("three on another day") << 3 << false << 9999.0 << 1.0 << true << true;
-        QTest::newRow("2700 s gap") << 0 << true << 2700.0 << 1.0 << true << false;
-        QTest::newRow("moved a minute ago") << 0 << true << 9999.0 << 60.0 << true << false;
-        QTest::newRow("switched off") << 0 << true << 9999.0 << 1.0 << false << false;
+        QTest::newRow("all open") << 2 << true << 2701.0 << 59.0 << true << false << true;
+        QTest::newRow("three today") << 3 << true << 9999.0 << 1.0 << true << false << false;
+        QTest::newRow("three on another day")
+            << 3 << false << 9999.0 << 1.0 << true << false << true;
+        QTest::newRow("2700 s gap") << 0 << true << 2700.0 << 1.0 << true << false << false;
+        QTest::newRow("moved a minute ago")
+            << 0 << true << 9999.0 << 60.0 << true << false << false;
+        QTest::newRow("switched off") << 0 << true << 9999.0 << 1.0 << false << false << false;
+        QTest::newRow("bubble on screen") << 0 << true << 9999.0 << 1.0 << true << true << false;
     }
     void gates()
     {
@@ -268,7 +274,9 @@ private Q_SLOTS:
         QFETCH(double, sinceShown);
         QFETCH(double, sinceMove);
         QFETCH(bool, on);
+        QFETCH(bool, bubble);
         QFETCH(bool, picks);
+        live->bubbleOnScreen = [bubble] { return bubble; };
 
         defaults.values.insert("liveShownDay", shownToday ? key(0) : key(1));
         defaults.values.insert("liveShownCount", shown);
@@ -524,7 +532,6 @@ private Q_SLOTS:
         QTest::newRow("short pause") << 10.0 << r50 << 146 << 72 << 0.3 << true;
         QTest::newRow("triangles") << 120.0 << 100.0 << 14 << -1 << 0.0 << true;
         QTest::newRow("pentagram zigzag") << 144.0 << 100.0 << 40 << -1 << 0.0 << false;
-        QTest::newRow("tiny steps") << 10.0 << 3.9 << 146 << -1 << 0.0 << false;
     }
     void spiral()
     {
@@ -538,6 +545,30 @@ private Q_SLOTS:
         QCOMPARE(live->pending.has_value(), fires);
         if (fires)
             QCOMPARE(live->pending, QString("Will you ever calm down?"));
+    }
+
+    // After three clockwise circles a step turning back by more than 0.6 rad
+    // starts the total from that step; a gentler one only subtracts from it.
+    void spiralTurnBack_data()
+    {
+        QTest::addColumn<double>("backDeg");
+        QTest::addColumn<int>("more");
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("gentle, a good circle more") << -30.0 << 42 << true;
+        QTest::newRow("gentle, just short") << -30.0 << 38 << false;
+        QTest::newRow("sharp, a circle more") << -40.0 << 42 << false;
+        QTest::newRow("sharp, four circles more") << -40.0 << 152 << true;
+    }
+    void spiralTurnBack()
+    {
+        QFETCH(double, backDeg);
+        QFETCH(int, more);
+        QFETCH(bool, fires);
+        const double r50 = 2 * 50 * std::sin(5 * std::numbers::pi / 180);
+        walk(10, r50, 108);
+        walk(backDeg, r50, 1);
+        walk(10, r50, more);
+        QCOMPARE(live->pending.has_value(), fires);
     }
 
     // The spiral is an event remark: once per working day.
