@@ -12,7 +12,8 @@
 
 namespace {
 
-/// A gap in the pointer's activity longer than this ends the recent-distance window.
+/// Readings older than this are dropped: a little over an hour, so the oldest one
+/// left still reaches back the full hour that "5 km in an hour" measures.
 constexpr double sampleWindow = 3720;
 /// A remark that finds no pause within this long is dropped.
 constexpr double waitLimit = 1800;
