@@ -14,3 +14,27 @@ function(roamwise_strict target)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
 endfunction()
+
+# roamwise_qml_module(target URI uri [SOURCES ...] [QML_FILES ...]): a static QML
+# module of ours, found by Qt 6.4's engine without an import path (its resources
+# sit under /qt-project.org/imports), with our warnings on our C++ and none on the
+# C++ that Qt generates for it (qmlcachegen and the type registrar shadow names).
+function(roamwise_qml_module target)
+    cmake_parse_arguments(ARG "" "URI" "SOURCES;QML_FILES" ${ARGN})
+    string(REPLACE "." "/" path ${ARG_URI})
+    qt_add_library(${target} STATIC)
+    qt_add_qml_module(${target}
+        URI ${ARG_URI}
+        VERSION 1.0
+        RESOURCE_PREFIX /qt-project.org/imports
+        OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${path}
+        SOURCES ${ARG_SOURCES}
+        QML_FILES ${ARG_QML_FILES}
+    )
+    target_link_libraries(${target} PUBLIC Qt6::Quick)
+    roamwise_strict(${target})
+    roamwise_strict(${target}plugin)
+    get_target_property(generated ${target} SOURCES)
+    list(FILTER generated INCLUDE REGEX "/\\.rcc/qmlcache/|_qmltyperegistrations")
+    set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS "-w")
+endfunction()
