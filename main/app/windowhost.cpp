@@ -18,6 +18,10 @@ WindowHost::~WindowHost()
 
 void WindowHost::useSoftwareRendering()
 {
+    // A backend the user asked for in Qt's own variables wins.
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") ||
+        qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
