@@ -21,6 +21,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
+    # a compositor, so the remark bubble's see-through window blends with the desktop
+    xcompmgr
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "windowhost.h"
 
 #include "app.h"
+#include "live/quickbubblepanel.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -30,6 +31,25 @@ QQmlEngine& WindowHost::engine()
     if (!m_engine)
         m_engine = new QQmlEngine(this);
     return *m_engine;
+}
+
+QObject* WindowHost::makeBubble(QObject* model)
+{
+    QQmlComponent component(&engine());
+    component.setData("import Roamwise.Live\nBubbleWindow {}\n",
+                      QUrl(QStringLiteral("qrc:/roamwise/bubble.qml")));
+    if (!component.isReady()) {
+        qWarning("roamwise: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        delete object;
+        return nullptr;
+    }
+    return new QuickBubblePanel(window);
 }
 
 QQuickWindow* WindowHost::create(const QString& module, const QString& type,

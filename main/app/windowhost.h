@@ -19,6 +19,9 @@ public:
 
     Q_INVOKABLE void showChart();
     Q_INVOKABLE void closeAll();
+    /// A window showing a remark bubble for model (a BubbleModel), as a
+    /// BubblePanel the caller owns; null if it cannot be made.
+    Q_INVOKABLE QObject* makeBubble(QObject* model);
     QQuickWindow* chartWindow() const { return m_chart; }
 
     /// Every window draws with the software scene graph: an OpenGL one would keep
