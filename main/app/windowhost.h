@@ -31,10 +31,15 @@ public:
 
 private:
     QQmlEngine& engine();
+    /// Counts window until it is destroyed; with the last one gone the QML
+    /// engine goes too, and the memory it held is handed back.
+    void track(QObject* window);
+    void releaseEngine();
     QQuickWindow* create(const QString& module, const QString& type, const QVariantMap& properties);
     void present(QQuickWindow* window);
 
     App& m_app;
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
+    int m_open = 0;
 };
