@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-declarative-dev libicu-dev
     libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
     googletest libgtest-dev libbenchmark-dev
+    # fuzzing: clang with libFuzzer and its sanitizer runtimes
+    clang libclang-rt-14-dev
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
