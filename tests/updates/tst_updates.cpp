@@ -743,7 +743,10 @@ private Q_SLOTS:
         QVERIFY2(waited.elapsed() >= Updates::timeoutMs * 95 / 100,
                  qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(server->heads.size(), 1);
-        QCOMPARE(defaults.values, before);
+        // Nothing but the identifier the request carried.
+        QJsonObject after = defaults.values;
+        after.remove("installID");
+        QCOMPARE(after, before);
         QVERIFY(!updates->latest);
         // A beat every 100 ms all along; a blocked thread would show as one long gap.
         QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
