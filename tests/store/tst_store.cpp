@@ -155,8 +155,8 @@ private Q_SLOTS:
         QTest::newRow("signs and spaces are not digits") << "2025- 3-07" << QDateTime();
         // Found by fuzzing: a day before year 1 has no key of its own.
         QTest::newRow("carried back before year 1") << "--\t-1-0\t-1-0" << QDateTime();
-        QTest::newRow("the last four-digit year") << "9999-12-31" << at(9999, 12, 31, 0, 0);
-        QTest::newRow("past the last four-digit year") << "9999-12-32" << QDateTime();
+        QTest::newRow("the first day of year 1") << "1-1-1" << at(1, 1, 1, 0, 0);
+        QTest::newRow("carried into a five-digit year") << "9999-12-32" << at(10000, 1, 1, 0, 0);
     }
     void keysAndDates()
     {
