@@ -21,6 +21,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
+    # the rounded face of the medals' labels (Latin, Cyrillic, Greek)
+    fonts-comfortaa
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "softshadow.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -120,31 +121,36 @@ QPainterPath textPath(const QFont& font, const Line& line)
     return t.map(reference);
 }
 
-double advance(const QFontMetricsF& metrics, const QString& text, double size)
+/// How wide text is at size, with the outline it is thickened by (a fraction
+/// bold of the size, half on either side).
+double advance(const QFontMetricsF& metrics, const QString& text, double size, double bold)
 {
-    return metrics.horizontalAdvance(text) * size / referencePx;
+    return metrics.horizontalAdvance(text) * size / referencePx +
+           (text.isEmpty() ? 0 : bold * size);
 }
 
 /// The text shrunk towards minScale of its size to fit width, then cut short
 /// with an ellipsis if even that is too wide.
-Line fit(const QFont& font, const QString& text, double size, double width, double minScale)
+Line fit(const QFont& font, const QString& text, double size, double width, double minScale,
+         double bold)
 {
     const QFontMetricsF metrics(fontAt(font));
-    Line line{text, size, advance(metrics, text, size), {}};
+    Line line{text, size, advance(metrics, text, size, bold), {}, 0};
     if (line.width > width && line.width > 0) {
         line.size = size * std::max(minScale, width / line.width);
-        line.width = advance(metrics, text, line.size);
+        line.width = advance(metrics, text, line.size, bold);
     }
     // Guard against rounding: "fits" within a hair's breadth.
     const double slack = 1e-6 * width;
     if (line.width > width + slack) {
         const QString ellipsis = QStringLiteral("\u2026");
         QString cut = text;
-        while (!cut.isEmpty() && advance(metrics, cut + ellipsis, line.size) > width + slack)
+        while (!cut.isEmpty() && advance(metrics, cut + ellipsis, line.size, bold) > width + slack)
             cut.chop(1);
         line.text = cut + ellipsis;
-        line.width = advance(metrics, line.text, line.size);
+        line.width = advance(metrics, line.text, line.size, bold);
     }
+    line.outline = bold * line.size;
     return line;
 }
 
@@ -177,6 +183,15 @@ QFont valueFont()
     return labelFont(QFont::Black);
 }
 
+double heavyOutline()
+{
+    // A face without a heavy weight (the rounded one we ship has none above
+    // bold) is thickened by a round-joined outline of this share of the size.
+    static const double outline =
+        QFontInfo(fontAt(valueFont())).weight() >= QFont::ExtraBold ? 0.0 : 0.05;
+    return outline;
+}
+
 QFont unitFont()
 {
     return labelFont(QFont::Bold);
@@ -185,14 +200,14 @@ QFont unitFont()
 Labels labels(const Face& face, const Layout& l)
 {
     Labels out;
-    out.value = fit(valueFont(), face.value, l.valueSize, l.labelWidth, 0.5);
+    out.value = fit(valueFont(), face.value, l.valueSize, l.labelWidth, 0.5, heavyOutline());
     // The unit does not shrink; a unit too long is cut short.
-    out.unit = fit(unitFont(), face.unit, l.unitSize, l.labelWidth, 1);
+    out.unit = fit(unitFont(), face.unit, l.unitSize, l.labelWidth, 1, 0);
     const double valueHeight = lineHeight(valueFont(), out.value.size);
     const double unitHeight = lineHeight(unitFont(), out.unit.size);
     const QPointF centre = l.bounds.center();
     const double top = centre.y() - (valueHeight + l.labelSpacing + unitHeight) / 2 + l.labelShift;
-    out.value.origin = {centre.x() - out.value.width / 2,
+    out.value.origin = {centre.x() - out.value.width / 2 + out.value.outline / 2,
                         top + ascent(valueFont(), out.value.size)};
     out.unit.origin = {centre.x() - out.unit.width / 2,
                        top + valueHeight + l.labelSpacing + ascent(unitFont(), out.unit.size)};
@@ -297,9 +312,15 @@ QImage render(const Face& face, const Layout& l, const Style& style, qreal dpr)
     const Labels text = labels(face, l);
     const QPainterPath value = textPath(valueFont(), text.value);
     const QPainterPath unit = textPath(unitFont(), text.unit);
+    const auto heavy = [&](QPainter& painter, const QPainterPath& path, const QColor& color) {
+        painter.fillPath(path, color);
+        if (text.value.outline > 0)
+            painter.strokePath(
+                path, QPen(color, text.value.outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    };
     soft(l.valueShadowBlur, QColor(0, 0, 0, 64), nullptr,
-         [&](QPainter& m) { m.fillPath(value.translated(l.valueShadowOffset), Qt::black); });
-    p.fillPath(value, Qt::white);
+         [&](QPainter& m) { heavy(m, value.translated(l.valueShadowOffset), Qt::black); });
+    heavy(p, value, Qt::white);
     QColor unitColor(Qt::white);
     unitColor.setAlphaF(0.85f);
     p.fillPath(unit, unitColor);
