@@ -336,7 +336,7 @@ QColor glowColor()
 QColor materialColor()
 {
     // A dark, thin veil: what a blurred dark material leaves of the stage behind.
-    return rgb(22, 22, 28, 0.55);
+    return rgb(44, 44, 50, 0.6);
 }
 
 } // namespace medalart

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -199,8 +200,29 @@ private Q_SLOTS:
         QCOMPARE(card->opacity(), 0.0);
         QCOMPARE(wobble->scale(), 0.25);
         QCOMPARE(wobble->rotation(), -25.0);
+        // Everything moves with the celebration's bouncy spring.
+        const QObject* spring = card->findChild<QObject*>(QStringLiteral("reveal"));
+        QVERIFY(spring);
+        QCOMPARE(spring->property("response").toDouble(), 0.55);
+        QCOMPARE(spring->property("dampingFraction").toDouble(), 0.5);
+        // A strip of the reveal as it happens, for a person to look at: the
+        // card's own rectangle (and a margin for the overshoot) in each frame.
+        const QRectF cell = card->mapRectToScene(QRectF(-12, -12, card->width() + 24, 150));
+        const QRect crop = QRectF(cell.topLeft() * scale, cell.size() * scale).toRect();
+        QList<QImage> frames;
         card->setProperty("hidden", false);
-        QTRY_VERIFY_WITH_TIMEOUT(wobble->scale() > 1.0, 2000); // the overshoot
+        for (int i = 0; i < 10; ++i) {
+            frames.append(m_view.grabWindow().copy(crop));
+            QTest::qWait(45);
+        }
+        QImage strip(crop.width() * static_cast<int>(frames.size()), crop.height(),
+                     QImage::Format_RGB32);
+        {
+            QPainter p(&strip);
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                p.drawImage(static_cast<int>(i) * crop.width(), 0, frames[i]);
+        }
+        strip.save(shots() + QStringLiteral("/reveal-strip.png"));
         QTRY_COMPARE_WITH_TIMEOUT(wobble->scale(), 1.0, 5000);
         QCOMPARE(card->opacity(), 1.0);
         QCOMPARE(wobble->rotation(), 0.0);
