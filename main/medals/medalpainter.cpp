@@ -204,10 +204,11 @@ double ascent(const QFont& font, double size)
 QFont labelFont(QFont::Weight weight)
 {
     QFont f;
-    // Rounded faces first; where none is installed the system's sans serif,
-    // which has every letter both languages need.
-    f.setFamilies({QStringLiteral("Nunito"), QStringLiteral("M PLUS Rounded 1c"),
-                   QStringLiteral("Comfortaa"), QStringLiteral("DejaVu Sans")});
+    // Rounded faces with Latin, Cyrillic and Greek letters first (a face
+    // without Cyrillic would mix faces within one Russian label); where none is
+    // installed the system's sans serif.
+    f.setFamilies(
+        {QStringLiteral("Nunito"), QStringLiteral("Comfortaa"), QStringLiteral("DejaVu Sans")});
     f.setWeight(weight);
     return f;
 }
