@@ -93,7 +93,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, ru);
         m_view.rootObject()->setProperty("ru", ru);
-        QTest::qWait(50);
+        // Russian titles wrap more: the whole scene in the picture.
+        QQuickItem* root = m_view.rootObject();
+        m_view.resize(QSizeF(root->width(), root->height()).toSize());
+        QTRY_COMPARE(m_view.height(), qRound(root->height()));
         const QImage image =
             grab(ru ? QStringLiteral("cards-ru.png") : QStringLiteral("cards-en.png"));
         for (const MedalDef& m : allMedals()) {
