@@ -12,6 +12,7 @@
 #include "windowsloader.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -66,11 +67,15 @@ int main(int argc, char* argv[])
     TrayIcon tray;
     QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
     QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
+    app.statusItemRect = [&tray] { return tray.geometry(); };
+    QObject::connect(&app, &App::openUrlRequested, &app,
+                     [](const QUrl& url) { QDesktopServices::openUrl(url); });
 
     WindowsLoader windows(app);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);
+    QObject::connect(&app, &App::quitRequested, &qapp, &QCoreApplication::quit);
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &App::willTerminate);
 
     app.start();
