@@ -77,6 +77,7 @@ Item {
 
                 Loader {
                     id: slot
+                    objectName: "row" + index
                     required property var modelData
                     required property int index
                     width: root.rowWidth

@@ -37,6 +37,7 @@ Item {
 
     Row {
         id: group
+        objectName: "group"
         x: root.leadingMargin
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
