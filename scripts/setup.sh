@@ -21,6 +21,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
+    # a compositor, for the menu panel's translucency in the end-to-end test
+    xcompmgr
 )
 
 missing=()
