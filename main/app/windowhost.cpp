@@ -89,8 +89,12 @@ void WindowHost::closeAll()
 
 void WindowHost::showMenu()
 {
-    // A window of an earlier opening that is still on its way out goes now.
-    closeMenu();
+    // A window of an earlier opening that is still on its way out goes now,
+    // without closing the menu that is opening.
+    if (m_menu) {
+        m_menu->disconnect(&m_app.menu);
+        m_menu->close();
+    }
     m_menu = qobject_cast<MenuWindow*>(
         create(QStringLiteral("Roamwise.Menu"), QStringLiteral("MenuPanelWindow"),
                {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
