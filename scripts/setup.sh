@@ -9,6 +9,8 @@ packages=(
     qt6-base-dev qt6-declarative-dev libicu-dev
     libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
     googletest libgtest-dev libbenchmark-dev
+    # fuzzing: clang with libFuzzer and its sanitizer runtimes
+    clang libclang-rt-14-dev
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
@@ -21,7 +23,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
-    # a compositor, for the menu panel's translucency in the end-to-end test
+    # a compositor, so the remark bubble's and the menu panel's see-through windows
+    # blend with the desktop
     xcompmgr
 )
 

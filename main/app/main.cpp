@@ -12,7 +12,9 @@
 #include "windowsloader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
+#include <QScreen>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -72,6 +74,21 @@ int main(int argc, char* argv[])
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
 
     WindowsLoader windows(app);
+
+    // The remark bubble: placed in Qt's coordinates (the pointer and the usable
+    // area of each display, panels excluded), dismissed by any click or key.
+    LiveCursor& live = app.live;
+    live.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
+    live.pointerAt = [] { return QPointF(QCursor::pos()); };
+    live.screenAreas = [] {
+        QList<ScreenArea> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas.append({screen->geometry(), screen->availableGeometry()});
+        return areas;
+    };
+    live.buttonsPressed = [&pointer] { return pointer.buttonsHeld(); };
+    live.watchPresses = [&pointer](bool on) { pointer.watchPresses(on); };
+    QObject::connect(&pointer, &X11Pointer::pressed, &live, &LiveCursor::pressed);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

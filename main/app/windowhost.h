@@ -24,6 +24,9 @@ public:
     Q_INVOKABLE void showMenu();
     /// Takes the menu's panel away.
     Q_INVOKABLE void closeMenu();
+    /// A window showing a remark bubble for model (a BubbleModel), as a
+    /// BubblePanel the caller owns; null if it cannot be made.
+    Q_INVOKABLE QObject* makeBubble(QObject* model);
     QQuickWindow* chartWindow() const { return m_chart; }
 
     /// Every window draws with the software scene graph: an OpenGL one would keep
@@ -33,6 +36,10 @@ public:
 
 private:
     QQmlEngine& engine();
+    /// Counts window until it is destroyed; with the last one gone the QML
+    /// engine goes too, and the memory it held is handed back.
+    void track(QObject* window);
+    void releaseEngine();
     QQuickWindow* create(const QString& module, const QString& type, const QVariantMap& properties);
     void present(QQuickWindow* window);
 
@@ -40,4 +47,5 @@ private:
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
     QPointer<MenuWindow> m_menu;
+    int m_open = 0;
 };

@@ -9,6 +9,8 @@
 Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_MenuPlugin)
 
 /// The window host for app; the caller owns it.
