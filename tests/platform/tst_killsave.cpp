@@ -124,10 +124,10 @@ private Q_SLOTS:
         }
         const QStringList left = QDir(dir.filePath("config")).entryList(QDir::Files);
         QVERIFY2(left.filter(".corrupt-").isEmpty(), qPrintable(left.join(' ')));
-        // Temporaries of the last kill at most: each start clears the earlier ones.
+        // Temporaries of the last kill at most (where the file system has no
+        // unnamed ones): each start clears the earlier ones.
         QVERIFY(left.size() <= 2);
-        qInfo("%d kills: %g saves reached the disk; %d kills left a temporary file behind", kills,
-              reached, killedWhileWriting);
+        qInfo("%d kills: %g saves reached the disk", kills, reached);
         QVERIFY(reached > kills / 10); // the children did get to save
     }
 };
