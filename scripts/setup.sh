@@ -23,7 +23,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
-    # a compositor, so the remark bubble's see-through window blends with the desktop
+    # a compositor, so the remark bubble's and the menu panel's see-through windows
+    # blend with the desktop
     xcompmgr
     # the rounded face of the medals' labels (Latin, Cyrillic, Greek)
     fonts-comfortaa

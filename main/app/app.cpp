@@ -1,11 +1,14 @@
 #include "app.h"
 
 #include "language.h"
+#include "menu/menucontents.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/pointer.h"
 #include "platform/power.h"
 #include "platform/screens.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -23,8 +26,8 @@ App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, Log
       achievements(platform.clock, platform.defaults, store),
       live(platform.clock, platform.defaults, store, [this] { return updates.latest; }),
       updates(platform.clock, platform.defaults),
-      tracker(platform.clock, platform.defaults, store, live), launchedAt(platform.clock.now()),
-      m_platform(platform), m_loginItem(std::move(loginItem))
+      tracker(platform.clock, platform.defaults, store, live), menu(platform.clock),
+      launchedAt(platform.clock.now()), m_platform(platform), m_loginItem(std::move(loginItem))
 {
     tracker.updateTitle = [this] { booked(); };
 }
@@ -117,7 +120,59 @@ void App::willTerminate()
 
 void App::toggleMenu()
 {
-    Q_EMIT menuToggleRequested();
+    store.commit();
+    achievements.evaluate();
+
+    MenuFigures figures;
+    figures.metres = store.today();
+    figures.medalsToday = achievements.todayCount();
+    figures.seen = achSeenCount(m_platform.defaults.value(QStringLiteral("achSeen")),
+                                store.key(store.dayDate));
+    figures.latest = updates.latest;
+    figures.note = updates.note;
+    figures.live = live.enabled();
+
+    // A row is run after the panel has closed, from an event of the panel's
+    // window; the program may be on its way out by then.
+    const QPointer<App> self(this);
+    MenuActions actions;
+    actions.chart = [self] {
+        if (self)
+            self->showChart();
+    };
+    actions.achievements = [self] {
+        if (self)
+            self->showAchievements();
+    };
+    actions.update = [self, url = updates.downloadURL] {
+        if (self && url.isValid())
+            Q_EMIT self->openUrlRequested(url);
+    };
+    actions.setLive = [self](bool on) {
+        if (!self)
+            return;
+        self->live.setEnabled(on);
+        self->m_platform.defaults.flush();
+    };
+    actions.language = [self] {
+        if (self)
+            self->toggleLang();
+    };
+    actions.quit = [self] {
+        if (self)
+            self->quit();
+    };
+    QList<RWRow> rows = menuRows(figures, isRU(m_platform.defaults), actions);
+
+    if (menu.isOpen())
+        menu.close();
+    else if (menu.mayOpen())
+        menu.open(std::move(rows), statusItemRect ? statusItemRect() : QRect());
+}
+
+void App::quit()
+{
+    Q_EMIT quitRequested();
 }
 
 void App::showChart()

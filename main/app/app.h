@@ -3,14 +3,19 @@
 #include "achievements/achievements.h"
 #include "live/livecursor.h"
 #include "loginitem.h"
+#include "menu/menupanel.h"
 #include "store/store.h"
 #include "tracking/tracker.h"
 #include "updates/updates.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+
+#include <functional>
 
 class Clock;
 class Defaults;
@@ -49,6 +54,11 @@ public:
     LiveCursor live;
     Updates updates;
     Tracker tracker;
+    /// The status menu: open or not, its rows, when it last closed.
+    MenuPanel menu;
+    /// The tray item's rectangle on screen, which the menu hangs under; unset, or
+    /// empty when the tray host does not say, means the menu opens at the pointer.
+    std::function<QRect()> statusItemRect;
     /// The text the tray shows now; "" before the first refresh and after a language switch.
     QString shownTitle;
     const QDateTime launchedAt;
@@ -77,6 +87,8 @@ public:
     void toggleLive();
     void liveDemo();
     void toggleLogin();
+    /// Ends the program the normal way, through willTerminate().
+    Q_INVOKABLE void quit();
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
@@ -84,8 +96,10 @@ Q_SIGNALS:
     void housekept();
     /// The working day's metres changed (at most once a second while moving).
     void todayChanged();
-    /// The tray's menu should open, or close if open.
-    void menuToggleRequested();
+    /// The program should end (the menu's Quit, Ctrl+Q in the menu).
+    void quitRequested();
+    /// An address should open in the desktop's web browser.
+    void openUrlRequested(const QUrl& url);
     void chartRequested();
     void achievementsRequested();
     /// Both windows should close (the language changed).

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QScreen>
 #include <QTimeZone>
 
@@ -68,6 +69,9 @@ int main(int argc, char* argv[])
     TrayIcon tray;
     QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
     QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
+    app.statusItemRect = [&tray] { return tray.geometry(); };
+    QObject::connect(&app, &App::openUrlRequested, &app,
+                     [](const QUrl& url) { QDesktopServices::openUrl(url); });
 
     WindowsLoader windows(app);
 
@@ -88,6 +92,7 @@ int main(int argc, char* argv[])
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);
+    QObject::connect(&app, &App::quitRequested, &qapp, &QCoreApplication::quit);
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &App::willTerminate);
 
     app.start();

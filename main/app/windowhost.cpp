@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "live/quickbubblepanel.h"
+#include "menu/menuwindow.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -129,4 +130,34 @@ void WindowHost::closeAll()
 {
     if (m_chart)
         m_chart->close();
+}
+
+void WindowHost::showMenu()
+{
+    // A window of an earlier opening that is still on its way out goes now,
+    // without closing the menu that is opening.
+    if (m_menu) {
+        m_menu->disconnect(&m_app.menu);
+        m_menu->close();
+    }
+    m_menu = qobject_cast<MenuWindow*>(
+        create(QStringLiteral("Roamwise.Menu"), QStringLiteral("MenuPanelWindow"),
+               {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
+                {QStringLiteral("menu"), QVariant::fromValue(&m_app.menu)}}));
+    if (!m_menu) {
+        m_app.menu.close();
+        return;
+    }
+    // However the window goes, the menu counts as closed.
+    connect(m_menu, &QWindow::visibleChanged, &m_app.menu, [menu = &m_app.menu](bool visible) {
+        if (!visible)
+            menu->close();
+    });
+    m_menu->popUp(m_app.menu.anchor());
+}
+
+void WindowHost::closeMenu()
+{
+    if (m_menu)
+        m_menu->close();
 }

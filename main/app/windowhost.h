@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 class App;
+class MenuWindow;
 class QQmlEngine;
 
 /// Creates the secondary windows on first demand, brings them forward on later
@@ -19,6 +20,10 @@ public:
 
     Q_INVOKABLE void showChart();
     Q_INVOKABLE void closeAll();
+    /// Shows the status menu's panel with the menu's rows, under its anchor.
+    Q_INVOKABLE void showMenu();
+    /// Takes the menu's panel away.
+    Q_INVOKABLE void closeMenu();
     /// A window showing a remark bubble for model (a BubbleModel), as a
     /// BubblePanel the caller owns; null if it cannot be made.
     Q_INVOKABLE QObject* makeBubble(QObject* model);
@@ -41,5 +46,6 @@ private:
     App& m_app;
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
+    QPointer<MenuWindow> m_menu;
     int m_open = 0;
 };

@@ -11,6 +11,17 @@
 WindowsLoader::WindowsLoader(App& app, QObject* parent) : QObject(parent), m_app(app)
 {
     connect(&m_app, &App::chartRequested, this, [this] { call("showChart"); });
+    connect(&m_app.menu, &MenuPanel::opened, this, [this] {
+        // With no windows module there is no panel: the menu must not stay open.
+        if (host())
+            call("showMenu");
+        else
+            m_app.menu.close();
+    });
+    connect(&m_app.menu, &MenuPanel::closed, this, [this] {
+        if (m_host)
+            call("closeMenu");
+    });
     connect(&m_app, &App::closeWindowsRequested, this, [this] {
         if (m_host)
             call("closeAll");

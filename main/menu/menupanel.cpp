@@ -1,0 +1,117 @@
+#include "menupanel.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+
+MenuPanel::MenuPanel(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
+
+bool MenuPanel::mayOpen() const
+{
+    return m_clock.uptime() - m_closedAt >= reopenGuard;
+}
+
+void MenuPanel::open(QList<RWRow> rows, QRect under)
+{
+    if (m_open)
+        return;
+    m_rows = std::move(rows);
+    m_anchor = under;
+    m_open = true;
+    Q_EMIT rowsChanged();
+    Q_EMIT openChanged();
+    Q_EMIT opened();
+}
+
+void MenuPanel::close()
+{
+    if (!m_open)
+        return;
+    // Uptime, not wall time: a clock set back while the panel was open must not
+    // hold the menu shut.
+    m_closedAt = m_clock.uptime();
+    m_open = false;
+    Q_EMIT openChanged();
+    Q_EMIT closed();
+}
+
+void MenuPanel::choose(int index)
+{
+    if (!m_open || index < 0 || index >= m_rows.size())
+        return;
+    const RWRow& row = m_rows[index];
+    if (row.separator || !row.action)
+        return;
+    // The action is taken out first: an action that opens a window must find the
+    // panel gone, and one that opens the menu again gets fresh rows.
+    const std::function<void()> action = row.action;
+    close();
+    action();
+}
+
+QPointF MenuPanel::placeUnder(const QRectF& item, const QSizeF& size, const QRectF& workArea)
+{
+    const double cardHeight = size.height() - pad.top() - pad.bottom();
+    double x = item.left() - pad.left();
+    double y = item.bottom() + edgeGap - pad.top();
+    if (!workArea.isEmpty()) {
+        if (x + size.width() - pad.right() > workArea.right() - edgeGap)
+            x = workArea.right() - edgeGap - size.width() + pad.right();
+        if (y + pad.top() + cardHeight > workArea.bottom() - edgeGap)
+            y = std::max(item.top() - edgeGap - cardHeight, workArea.top() + edgeGap) - pad.top();
+    }
+    return {x, y};
+}
+
+QPointF MenuPanel::placeAtPointer(const QPointF& pointer, const QSizeF& size,
+                                  const QRectF& workArea)
+{
+    const QSizeF card(size.width() - pad.left() - pad.right(),
+                      size.height() - pad.top() - pad.bottom());
+    double left = pointer.x();
+    double top = pointer.y();
+    if (!workArea.isEmpty()) {
+        left = std::clamp(
+            left, workArea.left() + edgeGap,
+            std::max(workArea.left() + edgeGap, workArea.right() - edgeGap - card.width()));
+        // Below the pointer where it fits, else above it, as context menus do.
+        if (top + card.height() > workArea.bottom() - edgeGap)
+            top = pointer.y() - card.height();
+        top = std::clamp(
+            top, workArea.top() + edgeGap,
+            std::max(workArea.top() + edgeGap, workArea.bottom() - edgeGap - card.height()));
+    }
+    return {left - pad.left(), top - pad.top()};
+}
+
+QVariantList MenuPanel::rowData() const
+{
+    QVariantList list;
+    list.reserve(m_rows.size());
+    for (const RWRow& row : m_rows) {
+        QVariantMap map{
+            {QStringLiteral("title"), row.title},
+            {QStringLiteral("check"), row.check},
+            {QStringLiteral("separator"), row.separator},
+            {QStringLiteral("dim"), row.dim},
+            {QStringLiteral("bold"), row.bold},
+            {QStringLiteral("accent"), row.accent},
+            {QStringLiteral("chevron"), row.chevron},
+            {QStringLiteral("enabled"), bool(row.action)},
+        };
+        if (row.trailing)
+            map.insert(QStringLiteral("trailing"), *row.trailing);
+        if (row.subtitle)
+            map.insert(QStringLiteral("subtitle"), *row.subtitle);
+        list.append(map);
+    }
+    return list;
+}
+
+QVariantMap MenuPanel::padData() const
+{
+    return {{QStringLiteral("top"), pad.top()},
+            {QStringLiteral("leading"), pad.left()},
+            {QStringLiteral("bottom"), pad.bottom()},
+            {QStringLiteral("trailing"), pad.right()}};
+}

@@ -1,0 +1,11 @@
+#include "rwrow.h"
+
+const RWRow& RWRow::sep()
+{
+    static const RWRow row = [] {
+        RWRow r;
+        r.separator = true;
+        return r;
+    }();
+    return row;
+}
