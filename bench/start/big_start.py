@@ -14,9 +14,12 @@ VmRSS is read 2 s later.
               the same, plus a 100 MB value under a key the program does not
               know (another version's leftovers, a hand edit)
 
+Then, with the pointer already moving (XTEST, 200 events a second), the time
+from exec to the first metre booked: TodayMeters over D-Bus above 0.
+
 Ratios are against the empty start of the same run.
 
-usage: big_start.py [--roamwise PATH] [--starts 3]
+usage: big_start.py [--roamwise PATH] [--xmove PATH] [--starts 3]
 """
 
 import argparse
@@ -65,6 +68,17 @@ def rss_mib(pid):
     return float("nan")
 
 
+def today_meters(desktop):
+    done = subprocess.run(["dbus-send", "--session", "--print-reply",
+                           "--dest=app.roamwise.Roamwise", "/app/roamwise/Roamwise",
+                           "org.freedesktop.DBus.Properties.Get", "string:app.roamwise.Roamwise",
+                           "string:TodayMeters"], env=desktop.tool_env(), capture_output=True,
+                          text=True, timeout=10)
+    if done.returncode != 0 or "double" not in done.stdout:
+        return 0.0
+    return float(done.stdout.split("double", 1)[1].split()[0])
+
+
 def start_once(desktop, roamwise, home):
     began = time.monotonic()
     program = desktop.spawn([roamwise], env=desktop.program_env(home),
@@ -82,6 +96,7 @@ def main():
     parser = argparse.ArgumentParser()
     root = os.path.join(HERE, "..", "..")
     parser.add_argument("--roamwise", default=os.path.join(root, "build/release/main/roamwise"))
+    parser.add_argument("--xmove", default=os.path.join(root, "build/debug/tests/e2e/xmove"))
     parser.add_argument("--starts", type=int, default=3)
     args = parser.parse_args()
     roamwise = os.path.abspath(args.roamwise)
@@ -100,15 +115,32 @@ def main():
                 took, rss = start_once(desktop, roamwise, home)
                 times.append(took)
                 sizes.append(rss)
-            print(name, times, sizes, flush=True)
             rows.append((name, size, statistics.median(times), min(times), max(times),
                          statistics.median(sizes)))
+        firsts = []
+        for i in range(args.starts):
+            mover = subprocess.Popen([os.path.abspath(args.xmove), "rate", "200", "30"],
+                                     env=desktop.tool_env(), stdout=subprocess.DEVNULL)
+            time.sleep(0.5)
+            began = time.monotonic()
+            program = desktop.spawn([roamwise], env=desktop.program_env(f"m{i}"),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            desktop.wait_until_counting(program, 60)
+            while today_meters(desktop) <= 0:
+                time.sleep(0.02)
+            firsts.append(time.monotonic() - began)
+            program.send_signal(signal.SIGTERM)
+            program.wait(timeout=60)
+            mover.kill()
+            mover.wait()
     base = rows[0][2]
     print(f"{'defaults':22} {'file MB':>8} {'start s (median, range)':>26} {'x empty':>8} "
           f"{'VmRSS MiB':>10}")
     for name, size, median, low, high, rss in rows:
         print(f"{name:22} {size / 1e6:8.1f} {median:10.3f} ({low:.3f}-{high:.3f}) {'':>2} "
               f"{median / base:8.2f} {rss:10.1f}")
+    print(f"first booked metre with the pointer moving: {statistics.median(firsts):.3f} s "
+          f"(median of {len(firsts)}; x{statistics.median(firsts) / base:.2f} of the empty start)")
     return 0
 
 
