@@ -25,17 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 from test_chart import chart_windows, geometry, picker_point, seed, show_chart, wait_windows
-from xdesktop import TWO_MONITORS, Desktop
+from xdesktop import TWO_MONITORS, Desktop, rss_mib
 
 FRAME = re.compile(r"Frame rendered with 'software' renderloop in (\d+)ms.*frameDelta=(\d+)")
-
-
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
 
 
 def close_chart(desktop):

@@ -34,17 +34,9 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from xdesktop import BUS_NAME, TWO_MONITORS, Desktop
+from xdesktop import BUS_NAME, TWO_MONITORS, Desktop, rss_mib
 
 MENU = "Roamwise menu"
-
-
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
 
 
 def dbus_argv(member):

@@ -37,7 +37,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
-from xdesktop import TWO_MONITORS, Desktop
+from xdesktop import TWO_MONITORS, Desktop, rss_mib
 
 
 def ten_years():
@@ -58,14 +58,6 @@ def write_defaults(desktop, home, content):
         with open(path, "w") as f:
             json.dump(content, f)
     return path
-
-
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return float("nan")
 
 
 def today_meters(desktop):

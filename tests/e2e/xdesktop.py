@@ -201,6 +201,18 @@ class Desktop:
                 print(f"----- {os.path.basename(path)} -----\n{text}", file=sys.stderr)
 
 
+def rss_mib(pid):
+    """Resident memory of a process in MiB (VmRSS), or NaN when it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return float("nan")
+
+
 def run_test(name, seconds, body, monitors=TWO_MONITORS):
     """Runs body(desktop) on a new desktop within seconds, then stops everything.
     body returns lines to print. Prints them and "<name>: PASS", or "FAIL" with

@@ -5,6 +5,7 @@
 // on them (medals, summaries) copes.
 #include "achievements/achievements.h"
 #include "fakes.h"
+#include "require.h"
 #include "stats/period.h"
 #include "stats/summary.h"
 #include "store/store.h"
@@ -18,18 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,6 +2,7 @@
 // it) sends. It may set a version and a short note, and an address on the
 // endpoint's own host; nothing else, and never a crash.
 #include "fakes.h"
+#include "require.h"
 #include "updates/updates.h"
 
 #include <QCoreApplication>
@@ -9,18 +10,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
