@@ -87,7 +87,9 @@ Q_SIGNALS:
     /// The tray's menu should open, or close if open.
     void menuToggleRequested();
     void chartRequested();
-    void achievementsRequested();
+    /// The achievements window should show, opening on startTab if it is made
+    /// anew; rebuild: there are unseen medals, so an open window gets new content.
+    void achievementsRequested(int startTab, bool rebuild);
     /// Both windows should close (the language changed).
     void closeWindowsRequested();
 

@@ -18,8 +18,12 @@ public:
     ~WindowHost() override;
 
     Q_INVOKABLE void showChart();
+    /// Shows the achievements window: a new one opens on startTab; an open one
+    /// gets a new content on startTab only when rebuild (unseen medals) is set.
+    Q_INVOKABLE void showAchievements(int startTab, bool rebuild);
     Q_INVOKABLE void closeAll();
     QQuickWindow* chartWindow() const { return m_chart; }
+    QQuickWindow* achievementsWindow() const { return m_achievements; }
 
     /// Every window draws with the software scene graph: an OpenGL one would keep
     /// tens of megabytes for the rest of the day once a window was opened. Call
@@ -34,4 +38,5 @@ private:
     App& m_app;
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
+    QPointer<QQuickWindow> m_achievements;
 };
