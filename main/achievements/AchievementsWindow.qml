@@ -14,12 +14,12 @@ SecondaryWindow {
     /// for medals that arrived while the window was open.
     function rebuild(tab) {
         startTab = tab
-        content.active = false
-        content.active = true
+        current.active = false
+        current.active = true
     }
 
     Loader {
-        id: content
+        id: current
         anchors.fill: parent
         sourceComponent: Component {
             AchievementsView {

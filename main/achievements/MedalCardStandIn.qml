@@ -29,7 +29,7 @@ Item {
             width: 96
             height: 96
             radius: 48
-            color: ["#2a6fd6", "#ed6433", "#7a4fe0", "#2fae84", "#d9a13a"][card.def.kind || 0]
+            color: ["#2a6fd6", "#ed6433", "#7a4fe0", "#2fae84", "#d9a13a"][(card.def && card.def.kind) || 0]
             scale: card.hidden ? 0.25 : 1
             Text {
                 anchors.centerIn: parent

@@ -5,7 +5,7 @@ import Roamwise.Achievements
 // model describes the tabs again every 30 s, so a new medal or a new day shows
 // without anything else changing.
 Item {
-    id: layer
+    id: tabsLayer
 
     required property AchievementsModel model
     property int tab: 0
@@ -16,31 +16,31 @@ Item {
         objectName: "segmentTabs"
         x: 29
         y: 53
-        width: layer.width - 58
-        titles: layer.model.tabTitles
-        selection: layer.tab
-        onSelectionChanged: layer.tabPicked(selection)
+        width: tabsLayer.width - 58
+        titles: tabsLayer.model.tabTitles
+        selection: tabsLayer.tab
+        onSelectionChanged: tabsLayer.tabPicked(selection)
     }
 
     Loader {
         id: page
         x: 0
         y: tabs.y + tabs.height + 20
-        width: layer.width
-        height: layer.height - y
-        sourceComponent: layer.tab === 0 ? todayTab : allTab
+        width: tabsLayer.width
+        height: tabsLayer.height - y
+        sourceComponent: tabsLayer.tab === 0 ? todayTab : allTab
     }
 
     Component {
         id: todayTab
         TodayTab {
-            model: layer.model
+            model: tabsLayer.model
         }
     }
     Component {
         id: allTab
         AllTab {
-            model: layer.model
+            model: tabsLayer.model
         }
     }
 }

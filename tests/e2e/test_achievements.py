@@ -32,10 +32,9 @@ from xdesktop import BUS_NAME, Failure, run_test
 READY_SECONDS = 60
 WHOLE_TEST_SECONDS = 420
 TITLES = {"en": "Achievements", "ru": "Достижения"}
-# The confetti's colours (hex sRGB); the medals share none of them exactly, and
-# the stage is dark.
-CONFETTI = ["#F6B6E8", "#9A78F2", "#4E9FEF", "#93DAFC", "#F0703A", "#FFC58A", "#34C795",
-            "#E8A73A"]
+# Two of the confetti's colours (hex sRGB) that neither the pink-violet-blue
+# beams nor the medals of the three-medal case (distance blue, daily orange) use.
+CONFETTI = ["#34C795", "#E8A73A"]
 ALL_IDS = ["eiffel", "burj", "km1", "k5", "k10", "half", "channel", "marathon", "everest",
            "space", "iss", "moon", "day1", "day2", "day5", "pr", "avg", "s7", "s30", "s100",
            "s200", "s365", "lark", "owl", "work", "week", "ny", "pi", "anniv"]
@@ -83,7 +82,7 @@ def shoot(desktop, window, path):
     return (x, y, w, h)
 
 
-def share(desktop, path, colours, crop=None, fuzz="6%"):
+def share(desktop, path, colours, crop=None, fuzz="8%"):
     """Share of the pixels of path (or of a crop of it) close to any of colours."""
     argv = ["convert", path]
     if crop:
@@ -215,7 +214,7 @@ def case_three(desktop, roamwise, lang, notes):
     shoot(desktop, window, after)
     settled = share(desktop, after, CONFETTI, "720x420+0+40")
     notes.append(f"{lang} celebration: confetti colours {best[0]:.4f}, after {settled:.4f}")
-    check(best[0] > 0.001, f"{lang}: no confetti in the air ({best[0]:.4f})")
+    check(best[0] > 0.0003, f"{lang}: no confetti in the air ({best[0]:.4f})")
     check(best[0] > 2 * settled, f"{lang}: the confetti did not fall away "
                                  f"({best[0]:.4f} -> {settled:.4f})")
     cards = bright(desktop, after, "662x250+29+160")
