@@ -88,8 +88,9 @@ QImage renderBeams(qreal scale)
         p.drawPath(path);
     }
     p.end();
-    // A blur radius is twice the Gaussian's deviation, as for every blur of ours.
-    blurPremultiplied(image, beamBlurRadius / 2 * scale);
+    // Blur radii of the stage are Gaussian standard deviations (not twice them,
+    // as CSS and ShadowBox count): the beams are meant to be soft throughout.
+    blurPremultiplied(image, beamBlurRadius * scale);
     return image;
 }
 

@@ -20,6 +20,10 @@ void CanberraSound::play(const char* eventId)
             m_failed = true;
             return;
         }
+        // Through the desktop's sound server only (PulseAudio, or PipeWire
+        // speaking its protocol): without one, ALSA straight to a card would be
+        // tried next, which fills stderr with complaints where there is no card.
+        ca_context_set_driver(m_context, "pulse");
         ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Roamwise",
                                 CA_PROP_APPLICATION_ID, "app.roamwise.Roamwise", nullptr);
     }

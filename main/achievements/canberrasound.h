@@ -2,8 +2,9 @@
 
 #include "platform/scheduler.h"
 
-/// Event sounds through libcanberra and the desktop's sound theme. Where no
-/// sound can be played (no sound server, no card, no theme) play() is silent.
+/// Event sounds through libcanberra, the desktop's sound theme and its sound
+/// server. Where no sound can be played (no sound server, no theme) play() is
+/// silent.
 class CanberraSound final : public EventSound
 {
 public:

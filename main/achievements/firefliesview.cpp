@@ -24,14 +24,14 @@ struct Sprite
     qreal half;  ///< half the side of both pictures, in points
 };
 
-/// The pictures of one dot, centred. A glow of blur radius g is a Gaussian of
-/// deviation g / 2 (a shadow's radius is half the blur of the canvas filter that
-/// draws it, and a blur radius is twice the deviation).
+/// The pictures of one dot, centred. A glow layer of radius g is the dot's
+/// shadow blurred by g / 2; blur radii of the stage are Gaussian standard
+/// deviations (not twice them, as CSS and ShadowBox count).
 Sprite makeSprite(const fireflies::Fly& fly)
 {
     double widest = 0;
     for (double g : fly.glow)
-        widest = std::max(widest, g / 4);
+        widest = std::max(widest, g / 2);
     Sprite s;
     s.half = std::ceil(fly.r + 3 * widest + 1);
     const int side = int(std::ceil(2 * s.half * spriteScale));
@@ -52,7 +52,7 @@ Sprite makeSprite(const fireflies::Fly& fly)
     std::vector<float> uncovered(size_t(side) * side, 1.0f);
     for (double g : fly.glow) {
         QImage layer = coreAlpha.copy();
-        softshadow::blurAlpha(layer, g / 4 * spriteScale);
+        softshadow::blurAlpha(layer, g / 2 * spriteScale);
         for (int y = 0; y < side; ++y) {
             const uchar* row = layer.constScanLine(y);
             for (int x = 0; x < side; ++x)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The achievements window of the real program, on a real X server.
 
-usage: test_achievements.py ROAMWISE
+usage: test_achievements.py ROAMWISE XMOVE
 
 In English and in Russian, each with a history seeded for the case:
 - every one of the 29 medals earned and seen: ShowAchievements over D-Bus opens
@@ -13,7 +13,9 @@ In English and in Russian, each with a history seeded for the case:
   mid-way) and is gone some seconds later, leaving the three cards
   (ach-<lang>-today.png); the medals are marked seen;
 - nothing earned today: the Today tab's empty state with today's distance as
-  a medal (ach-<lang>-empty.png); Escape closes the window.
+  a medal (ach-<lang>-empty.png); then the pointer moves the last half metre to
+  the first medal, and ShowAchievements gives the open window a new content
+  that celebrates it (ach-<lang>-rebuilt.png); Escape closes the window.
 The screenshots are left in the working folder, to be looked at.
 """
 
@@ -83,21 +85,24 @@ def shoot(desktop, window, path):
 
 
 def share(desktop, path, colours, crop=None, fuzz="8%"):
-    """Share of the pixels of path (or of a crop of it) close to any of colours."""
+    """Share of the pixels of path (or of a crop of it) close to any of colours:
+    what is near white already is blackened first, then the colours whitened."""
     argv = ["convert", path]
     if crop:
         argv += ["-crop", crop, "+repage"]
-    argv += ["-alpha", "off", "-fuzz", fuzz]
+    argv += ["-alpha", "off", "-fuzz", fuzz, "-fill", "black", "-opaque", "white"]
     for colour in colours:
-        argv += ["-fill", "#010203", "-opaque", colour]
-    argv += ["-fill", "white", "-opaque", "#010203", "-fill", "black", "+opaque", "white",
-             "-format", "%[fx:mean]", "info:"]
+        argv += ["-fill", "white", "-opaque", colour]
+    argv += ["-fill", "black", "+opaque", "white", "-format", "%[fx:mean]", "info:"]
     return float(desktop.run_tool(argv))
 
 
 def bright(desktop, path, crop):
     """Share of near-white pixels in a crop: text and medal labels."""
-    return share(desktop, path, ["white"], crop, fuzz="15%")
+    argv = ["convert", path, "-crop", crop, "+repage", "-alpha", "off", "-fuzz", "15%",
+            "-fill", "white", "-opaque", "white", "-fill", "black", "+opaque", "white",
+            "-format", "%[fx:mean]", "info:"]
+    return float(desktop.run_tool(argv))
 
 
 def seed(desktop, home, lang, case):
@@ -119,7 +124,8 @@ def seed(desktop, home, lang, case):
         values["achievementsEarned"] = {"eiffel": yesterday.isoformat()}
         values["achievementsSeen"] = ["eiffel"]
     else:
-        values["metersByDay"] = {today.isoformat(): 250.0}
+        # Half a metre short of the first medal.
+        values["metersByDay"] = {today.isoformat(): 329.5}
     config = desktop.program_env(home)["XDG_CONFIG_HOME"]
     os.makedirs(os.path.join(config, "Roamwise"), exist_ok=True)
     with open(os.path.join(config, "Roamwise", "defaults.json"), "w") as f:
@@ -229,7 +235,7 @@ def case_three(desktop, roamwise, lang, notes):
     stop(program)
 
 
-def case_empty(desktop, roamwise, lang, notes):
+def case_empty(desktop, roamwise, xmove, lang, notes):
     program, _ = launch(desktop, roamwise, f"empty-{lang}", lang, "empty")
     show_achievements(desktop)
     (window,) = wait_windows(desktop, lang, 1)
@@ -240,6 +246,22 @@ def case_empty(desktop, roamwise, lang, notes):
     text = bright(desktop, path, "662x200+29+120")
     check(text > 0.005, f"{lang}: the empty Today tab shows nothing ({text:.4f})")
     notes.append(f"{lang} empty: white {text:.3f}")
+    header = "300x40+29+120"
+    before = bright(desktop, path, header)
+
+    # 2 x 1600 points of 0.3125 mm on the left monitor, under the window: a metre.
+    desktop.run_tool([xmove, "path", "100,1000", "900,1000", "100,1000", "900,1000",
+                      "100,1000", "--step", "20", "--interval-us", "2000"])
+    time.sleep(1.5)
+    show_achievements(desktop)
+    check(wait_windows(desktop, lang, 1) == [window], f"{lang}: the window was not kept")
+    time.sleep(3.5)
+    rebuilt = f"ach-{lang}-rebuilt.png"
+    shoot(desktop, window, rebuilt)
+    after = bright(desktop, rebuilt, header)
+    notes.append(f"{lang} rebuilt: header white {before:.3f} -> {after:.3f}")
+    check(after > before + 0.05, f"{lang}: no header of the new medal in the rebuilt window "
+                                 f"({before:.3f} -> {after:.3f})")
 
     desktop.run_tool(["xdotool", "windowfocus", "--sync", window])
     desktop.run_tool(["xdotool", "key", "Escape"])
@@ -247,21 +269,22 @@ def case_empty(desktop, roamwise, lang, notes):
     stop(program)
 
 
-def run(desktop, roamwise):
+def run(desktop, roamwise, xmove):
     notes = []
     for lang in ("en", "ru"):
         case_all(desktop, roamwise, lang, notes)
         case_three(desktop, roamwise, lang, notes)
-        case_empty(desktop, roamwise, lang, notes)
+        case_empty(desktop, roamwise, xmove, lang, notes)
     return notes
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    roamwise = os.path.abspath(sys.argv[1])
-    return run_test("e2e achievements", WHOLE_TEST_SECONDS, lambda desktop: run(desktop, roamwise))
+    roamwise, xmove = (os.path.abspath(path) for path in sys.argv[1:])
+    return run_test("e2e achievements", WHOLE_TEST_SECONDS,
+                    lambda desktop: run(desktop, roamwise, xmove))
 
 
 if __name__ == "__main__":
