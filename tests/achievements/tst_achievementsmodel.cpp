@@ -1,9 +1,11 @@
 #include "achievements/achievementsmodel.h"
 #include "achievements/backdrop.h"
+#include "achievements/firefliesview.h"
 #include "app/app.h"
 #include "fakes.h"
 
 #include <QJsonArray>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +41,8 @@ class TestAchievementsModel : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
     void init()
     {
         clock.wall = QDateTime(QDate(2026, 12, 16), QTime(15, 0), berlin);
@@ -149,6 +153,42 @@ private Q_SLOTS:
         QCOMPARE(picture.size(), QSize(1440, 1018));
         QCOMPARE(picture.pixelColor(720, 20), QColor(Qt::green));
         QCOMPARE(picture.pixelColor(1400, 1000), QColor(Qt::green));
+    }
+
+    // The fireflies draw frames while running in a shown window, and none while
+    // stopped or hidden; every dot stays within its drift of its seed.
+    void firefliesOnlyWhileShown()
+    {
+        QQuickWindow window;
+        window.resize(720, 509);
+        auto* flies = new FirefliesView;
+        flies->setParent(&window);
+        flies->setParentItem(window.contentItem());
+        flies->setSize(QSizeF(720, 509));
+        QCOMPARE(int(flies->flies().size()), 15);
+        for (const fireflies::Fly& fly : flies->flies()) {
+            for (double t : {0.0, 7.0, 60.0}) {
+                const QPointF at = fly.position(t);
+                QVERIFY(std::abs(at.x() - fly.px) <= 1.35 * 24 + 1e-9);
+                QVERIFY(std::abs(at.y() - fly.py) <= 1.4 * 48 + 14 + 1e-9);
+            }
+        }
+        window.show();
+        QTRY_VERIFY(flies->frames() > 3);
+
+        flies->setRunning(false);
+        QTest::qWait(50);
+        int frames = flies->frames();
+        QTest::qWait(300);
+        QCOMPARE(flies->frames(), frames);
+
+        flies->setRunning(true);
+        QTRY_VERIFY(flies->frames() > frames + 3);
+        window.hide();
+        QTest::qWait(50);
+        frames = flies->frames();
+        QTest::qWait(300);
+        QCOMPARE(flies->frames(), frames);
     }
 };
 
