@@ -13,6 +13,10 @@ function(roamwise_strict target)
             -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
         target_link_options(${target} PRIVATE -fsanitize=address,undefined)
     endif()
+    if(ROAMWISE_FUZZ)
+        # Coverage for the fuzzers' guidance; each fuzzer links libFuzzer's main itself.
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()
 
 # roamwise_qml_module(target URI uri [SOURCES ...] [QML_FILES ...]): a static QML

@@ -11,6 +11,8 @@ packages=(
     libcanberra-dev
     libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
     googletest libgtest-dev libbenchmark-dev
+    # fuzzing: clang with libFuzzer and its sanitizer runtimes
+    clang libclang-rt-14-dev
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
@@ -23,6 +25,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
+    # a compositor, so the remark bubble's see-through window blends with the desktop
+    xcompmgr
 )
 
 missing=()

@@ -12,6 +12,8 @@
 #include "windowsloader.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -68,6 +70,21 @@ int main(int argc, char* argv[])
     QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
 
     WindowsLoader windows(app);
+
+    // The remark bubble: placed in Qt's coordinates (the pointer and the usable
+    // area of each display, panels excluded), dismissed by any click or key.
+    LiveCursor& live = app.live;
+    live.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
+    live.pointerAt = [] { return QPointF(QCursor::pos()); };
+    live.screenAreas = [] {
+        QList<ScreenArea> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas.append({screen->geometry(), screen->availableGeometry()});
+        return areas;
+    };
+    live.buttonsPressed = [&pointer] { return pointer.buttonsHeld(); };
+    live.watchPresses = [&pointer](bool on) { pointer.watchPresses(on); };
+    QObject::connect(&pointer, &X11Pointer::pressed, &live, &LiveCursor::pressed);
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

@@ -2,12 +2,16 @@
 
 #include "app.h"
 #include "language.h"
+#include "live/quickbubblepanel.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
+
+#include <malloc.h>
 
 WindowHost::WindowHost(App& app, QObject* parent) : QObject(parent), m_app(app) {}
 
@@ -33,6 +37,46 @@ QQmlEngine& WindowHost::engine()
     return *m_engine;
 }
 
+QObject* WindowHost::makeBubble(QObject* model)
+{
+    QQmlComponent component(&engine());
+    component.setData("import Roamwise.Live\nBubbleWindow {}\n",
+                      QUrl(QStringLiteral("qrc:/roamwise/bubble.qml")));
+    if (!component.isReady()) {
+        qWarning("roamwise: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        delete object;
+        return nullptr;
+    }
+    track(window);
+    return new QuickBubblePanel(window);
+}
+
+void WindowHost::track(QObject* window)
+{
+    ++m_open;
+    connect(window, &QObject::destroyed, this, [this] {
+        if (--m_open == 0)
+            QTimer::singleShot(0, this, &WindowHost::releaseEngine);
+    });
+}
+
+void WindowHost::releaseEngine()
+{
+    if (m_open > 0 || !m_engine)
+        return;
+    // The program spends most of its life with no window: a remark now and then,
+    // a look at the chart. Between them it should weigh what a tray item weighs.
+    delete m_engine;
+    m_engine = nullptr;
+    malloc_trim(0);
+}
+
 QQuickWindow* WindowHost::create(const QString& module, const QString& type,
                                  const QVariantMap& properties)
 {
@@ -50,6 +94,7 @@ QQuickWindow* WindowHost::create(const QString& module, const QString& type,
         delete object;
         return nullptr;
     }
+    track(window);
     // Closed means gone: the next show builds it anew.
     connect(window, &QQuickWindow::visibleChanged, window, [window](bool visible) {
         if (!visible)

@@ -22,6 +22,9 @@ public:
     /// gets a new content on startTab only when rebuild (unseen medals) is set.
     Q_INVOKABLE void showAchievements(int startTab, bool rebuild);
     Q_INVOKABLE void closeAll();
+    /// A window showing a remark bubble for model (a BubbleModel), as a
+    /// BubblePanel the caller owns; null if it cannot be made.
+    Q_INVOKABLE QObject* makeBubble(QObject* model);
     QQuickWindow* chartWindow() const { return m_chart; }
     QQuickWindow* achievementsWindow() const { return m_achievements; }
 
@@ -32,6 +35,10 @@ public:
 
 private:
     QQmlEngine& engine();
+    /// Counts window until it is destroyed; with the last one gone the QML
+    /// engine goes too, and the memory it held is handed back.
+    void track(QObject* window);
+    void releaseEngine();
     QQuickWindow* create(const QString& module, const QString& type, const QVariantMap& properties);
     void present(QQuickWindow* window);
 
@@ -39,4 +46,5 @@ private:
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
     QPointer<QQuickWindow> m_achievements;
+    int m_open = 0;
 };

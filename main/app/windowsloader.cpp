@@ -1,6 +1,7 @@
 #include "windowsloader.h"
 
 #include "app.h"
+#include "live/bubble.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -43,6 +44,16 @@ QObject* WindowsLoader::host()
                "no window can open\n",
                stderr);
     return nullptr;
+}
+
+BubblePanel* WindowsLoader::makeBubble(BubbleModel* model)
+{
+    QObject* h = host();
+    QObject* panel = nullptr;
+    if (h)
+        QMetaObject::invokeMethod(h, "makeBubble", Q_RETURN_ARG(QObject*, panel),
+                                  Q_ARG(QObject*, model));
+    return qobject_cast<BubblePanel*>(panel);
 }
 
 void WindowsLoader::call(const char* method)

@@ -10,6 +10,7 @@ Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_AchievementsPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_LivePlugin)
 
 /// The window host for app; the caller owns it.
 extern "C" Q_DECL_EXPORT QObject* roamwise_windows(App* app)

@@ -5,10 +5,15 @@
 #include "platform/defaults.h"
 #include "store/store.h"
 
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 
 #include <cmath>
 #include <numbers>
+
+// Each remark as it goes on screen; off unless asked for
+// (QT_LOGGING_RULES="roamwise.live.info=true").
+Q_LOGGING_CATEGORY(lcLive, "roamwise.live", QtWarningMsg)
 
 namespace {
 
@@ -20,6 +25,14 @@ constexpr double waitLimit = 1800;
 /// Stillness this long means the user has left; the remark waits for their return.
 constexpr double awayAfter = 20;
 constexpr int pollMs = 200;
+/// The bubble follows the pointer at the display's pace, a fixed share of the
+/// remaining way per frame.
+constexpr int followMs = 16;
+constexpr double followShare = 0.22;
+/// The pop-in's first step, then the spring to full size.
+constexpr int popInMs = 150;
+/// From the start of the leaving animation to the window going away.
+constexpr int removeMs = 300;
 
 QString live(const QString& id)
 {
@@ -37,6 +50,16 @@ LiveCursor::LiveCursor(const Clock& clock, Defaults& defaults, const Store& stor
     returned = lastSeen > 0 && epochNow() - lastSeen > 259200;
     m_wait.setInterval(pollMs);
     connect(&m_wait, &QTimer::timeout, this, &LiveCursor::poll);
+    followTimer.setInterval(followMs);
+    followTimer.setTimerType(Qt::PreciseTimer);
+    connect(&followTimer, &QTimer::timeout, this, &LiveCursor::follow);
+    connect(this, &LiveCursor::showRequested, this,
+            [this](const QString& text, double duration) { show(text, duration); });
+}
+
+LiveCursor::~LiveCursor()
+{
+    delete panel.data();
 }
 
 bool LiveCursor::enabled() const
@@ -337,4 +360,110 @@ void LiveCursor::poll()
         m_wait.stop();
         pending.reset();
     }
+}
+
+void LiveCursor::show(const QString& text, std::optional<double> duration)
+{
+    if (!enabled())
+        return;
+    tearDown();
+    if (!makePanel)
+        return;
+    auto* fresh = new BubbleModel(text);
+    BubblePanel* made = makePanel(fresh);
+    if (!made) {
+        delete fresh;
+        return;
+    }
+    // The model lives exactly as long as the window that shows it.
+    fresh->setParent(made);
+    panel = made;
+    model = fresh;
+    qCInfo(lcLive, "remark: %s", qUtf8Printable(text));
+    pos = target(made->size());
+    made->moveTo(pos);
+    made->orderFront();
+
+    // A bubble that is leaving already (a click in its first moments) stays on
+    // its way out instead of springing back.
+    const QPointer<BubbleModel> m = fresh;
+    QTimer::singleShot(0, this, [m] {
+        if (m && m->phase() < 1)
+            m->setPhase(1);
+    });
+    QTimer::singleShot(popInMs, this, [m] {
+        if (m && m->phase() < 2)
+            m->setPhase(2);
+    });
+    followTimer.start();
+    setWatching(true);
+
+    const QPointer<BubblePanel> p = made;
+    const int ms = int(std::lround(duration.value_or(showFor) * 1000));
+    QTimer::singleShot(ms, this, [this, p] {
+        if (p && panel == p)
+            hide();
+    });
+}
+
+void LiveCursor::hide()
+{
+    if (!panel || !model || model->phase() == 3)
+        return;
+    setWatching(false);
+    model->setPhase(3);
+    const QPointer<BubblePanel> p = panel;
+    QTimer::singleShot(removeMs, this, [this, p] {
+        if (!p)
+            return;
+        p->orderOut();
+        // A newer bubble that replaced this one is left alone.
+        if (panel == p) {
+            followTimer.stop();
+            panel = nullptr;
+        }
+        p->deleteLater();
+    });
+}
+
+void LiveCursor::tearDown()
+{
+    setWatching(false);
+    followTimer.stop();
+    if (panel) {
+        panel->orderOut();
+        panel->deleteLater();
+        panel = nullptr;
+    }
+    model = nullptr;
+}
+
+QPointF LiveCursor::target(QSizeF size) const
+{
+    const QPointF mouse = pointerAt ? pointerAt() : pos;
+    return bubble::target(size, mouse, screenAreas ? screenAreas() : QList<ScreenArea>{});
+}
+
+void LiveCursor::follow()
+{
+    if (!panel)
+        return;
+    const QPointF t = target(panel->size());
+    pos += (t - pos) * followShare;
+    panel->moveTo(pos);
+}
+
+void LiveCursor::pressed()
+{
+    if (clickMonitor)
+        hide();
+}
+
+void LiveCursor::setWatching(bool on)
+{
+    if (clickMonitor == on)
+        return;
+    clickMonitor = on;
+    if (watchPresses)
+        watchPresses(on);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "bubble.h"
+
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -26,6 +29,7 @@ public:
     LiveCursor(const Clock& clock, Defaults& defaults, const Store& store,
                std::function<std::optional<QString>()> latestVersion = {},
                QObject* parent = nullptr);
+    ~LiveCursor() override;
 
     static constexpr int maxPerDay = 3;
     static constexpr double minGap = 2700;
@@ -53,8 +57,27 @@ public:
     /// Whether a mouse button is held; a remark never appears under a drag.
     /// Unset means no button is held.
     std::function<bool()> buttonsPressed;
-    /// Whether the bubble is on screen. Unset means it is not.
-    std::function<bool()> bubbleOnScreen;
+    /// Makes the window for a bubble showing model; the engine owns what it
+    /// returns. Unset or null: nothing can be drawn and the remark is lost.
+    std::function<BubblePanel*(BubbleModel* model)> makePanel;
+    /// The pointer's position now, in the coordinates of screenAreas.
+    std::function<QPointF()> pointerAt;
+    /// The displays, for placing the bubble.
+    std::function<QList<ScreenArea>()> screenAreas;
+    /// Starts (true) or stops watching every click and key press on the desktop;
+    /// while on, each one should reach pressed().
+    std::function<void(bool on)> watchPresses;
+
+    /// The bubble's window while a remark is on screen (or leaving it).
+    QPointer<BubblePanel> panel;
+    /// What the bubble on screen shows; a fresh one per bubble.
+    QPointer<BubbleModel> model;
+    /// The window's origin as last applied.
+    QPointF pos;
+    /// Clicks and key presses are being watched to dismiss the bubble.
+    bool clickMonitor = false;
+    /// Moves the bubble after the pointer while it is up.
+    QTimer followTimer;
     /// Picks an index below n for the demonstration; uniform by default.
     std::function<int(int n)> randomIndex;
 
@@ -83,13 +106,22 @@ public:
     int shownToday() const;
     void markShown();
 
+    /// Puts text in a bubble beside the pointer for duration seconds (showFor
+    /// when not given), replacing any bubble at once. Nothing while remarks are off.
+    void show(const QString& text, std::optional<double> duration = std::nullopt);
+    /// Lets the bubble leave: it shrinks away and its window goes 0.3 s later.
+    void hide();
+    /// The window origin that puts a bubble window of size beside the pointer now.
+    QPointF target(QSizeF size) const;
+    /// A click or key press anywhere while the bubble is up.
+    void pressed();
+
     /// One tick of the wait for a pause; the wait timer calls it every 0.2 s.
     void poll();
     bool waiting() const { return m_wait.isActive(); }
 
 Q_SIGNALS:
-    /// A remark's moment has come. Nothing draws the bubble yet, so until a
-    /// window connects here a due remark goes out on this signal and is not seen.
+    /// A remark's moment has come; show() puts it on screen.
     void showRequested(const QString& text, double duration);
 
 private:
@@ -98,7 +130,11 @@ private:
     double epochNow() const;
     bool once(const QString& id);
     void startWaiting(bool force, std::optional<double> idle);
-    bool bubbleShown() const { return bubbleOnScreen && bubbleOnScreen(); }
+    bool bubbleShown() const { return !panel.isNull(); }
+    /// Removes the bubble at once, without animation.
+    void tearDown();
+    void follow();
+    void setWatching(bool on);
 
     const Clock& m_clock;
     Defaults& m_defaults;

@@ -191,7 +191,9 @@ std::optional<QDateTime> Store::date(QStringView key) const
     const qint64 months = parts[0] * 12 + parts[1] - 1;
     const QDate first(int(months / 12), int(months % 12) + 1, 1);
     const QDate day = first.addDays(parts[2] - 1);
-    if (!day.isValid())
+    // Keys have four-digit years, which keeps their string order the date order;
+    // a day outside them could not be written back under a key that names it.
+    if (!day.isValid() || day.year() < 1 || day.year() > 9999)
         return std::nullopt;
     // Qt's dates reach further than its date-times: such a day has no midnight.
     const QDateTime midnight = day.startOfDay(cal);

@@ -87,8 +87,11 @@ public:
     /// Gives up a stalled request after ms instead of the usual 15 seconds.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
-private:
+    /// Takes in the endpoint's answer (a JSON object body); anything else
+    /// changes nothing.
     void answered(const QByteArray& body);
+
+private:
     void restore();
 
     const Clock& m_clock;

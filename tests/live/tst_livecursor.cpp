@@ -11,6 +11,16 @@
 #include <cmath>
 #include <numbers>
 
+// A bubble window that draws nothing: its presence is what the engine checks.
+class StillPanel final : public BubblePanel
+{
+public:
+    QSizeF size() const override { return {200, 120}; }
+    void moveTo(QPointF) override {}
+    void orderFront() override {}
+    void orderOut() override {}
+};
+
 static const QTimeZone berlin("Europe/Berlin");
 // A Friday.
 static const QDateTime friday10(QDate(2025, 3, 7), QTime(10, 0), berlin);
@@ -276,7 +286,7 @@ private Q_SLOTS:
         QFETCH(bool, on);
         QFETCH(bool, bubble);
         QFETCH(bool, picks);
-        live->bubbleOnScreen = [bubble] { return bubble; };
+        live->panel = bubble ? new StillPanel : nullptr;
 
         defaults.values.insert("liveShownDay", shownToday ? key(0) : key(1));
         defaults.values.insert("liveShownCount", shown);
@@ -506,11 +516,11 @@ private Q_SLOTS:
         live->pending.reset();
         QCOMPARE(shake("qqqqqq"), 0);
         clock.advance(3600);
-        live->bubbleOnScreen = [] { return true; };
+        live->panel = new StillPanel;
         const QJsonObject before = defaults.values;
         QCOMPARE(shake("qqqqqq"), 0);
         QCOMPARE(defaults.values, before);
-        live->bubbleOnScreen = {};
+        delete live->panel;
         QCOMPARE(shake("qqqqqq"), 6);
         QCOMPARE(live->pending, QString("Easy there!"));
     }

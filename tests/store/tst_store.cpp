@@ -153,6 +153,10 @@ private Q_SLOTS:
         QTest::newRow("absurd year") << "99999999999-01-01" << QDateTime();
         QTest::newRow("a year with no midnight in Qt") << "999999999-01-01" << QDateTime();
         QTest::newRow("signs and spaces are not digits") << "2025- 3-07" << QDateTime();
+        // Found by fuzzing: a day before year 1 has no key of its own.
+        QTest::newRow("carried back before year 1") << "--\t-1-0\t-1-0" << QDateTime();
+        QTest::newRow("the last four-digit year") << "9999-12-31" << at(9999, 12, 31, 0, 0);
+        QTest::newRow("past the last four-digit year") << "9999-12-32" << QDateTime();
     }
     void keysAndDates()
     {

@@ -21,24 +21,64 @@ X11Pointer::X11Pointer(XConnection& connection, QObject* parent)
     if (!ok)
         return;
 
-    struct
-    {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-    xcb_input_xi_select_events(c, m_conn.root(), 1, &selection.head);
-    xcb_flush(c);
     m_opcode = ext->major_opcode;
+    select(false);
 
     m_conn.addEventHandler([this](const xcb_generic_event_t* e) { onEvent(e); });
     m_conn.addReplyPoller([this] { return takeReply(); });
 }
 
+void X11Pointer::select(bool presses)
+{
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    if (presses)
+        selection.mask |=
+            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+    xcb_input_xi_select_events(m_conn.get(), m_conn.root(), 1, &selection.head);
+    xcb_flush(m_conn.get());
+}
+
+void X11Pointer::watchPresses(bool on)
+{
+    if (isValid())
+        select(on);
+}
+
+bool X11Pointer::buttonsHeld() const
+{
+    xcb_connection_t* c = m_conn.get();
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, m_conn.root()), nullptr);
+    if (!reply)
+        return false;
+    constexpr uint16_t anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                   XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool held = (reply->mask & anyButton) != 0;
+    std::free(reply);
+    return held;
+}
+
 void X11Pointer::onEvent(const void* event)
 {
     const auto* ge = static_cast<const xcb_ge_generic_event_t*>(event);
-    if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode ||
-        ge->event_type != XCB_INPUT_RAW_MOTION)
+    if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode)
+        return;
+    if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        Q_EMIT pressed();
+        return;
+    }
+    if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        // Left and right clicks; the wheel and other buttons scroll or navigate.
+        const auto* raw = static_cast<const xcb_input_raw_button_press_event_t*>(event);
+        if (raw->detail == 1 || raw->detail == 3)
+            Q_EMIT pressed();
+        return;
+    }
+    if (ge->event_type != XCB_INPUT_RAW_MOTION)
         return;
     if (m_count == m_waiting.size())
         return;

@@ -21,8 +21,18 @@ public:
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
 
+    /// Whether a mouse button is held down now (asks the server).
+    bool buttonsHeld() const;
+    /// Starts or stops reporting every left or right click and key press on the
+    /// desktop as pressed(). Off costs nothing: the server sends us no such event.
+    void watchPresses(bool on);
+
+Q_SIGNALS:
+    void pressed();
+
 private:
     void onEvent(const void* event);
+    void select(bool presses);
     bool takeReply();
 
     XConnection& m_conn;

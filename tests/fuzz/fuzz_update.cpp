@@ -1,0 +1,56 @@
+// The update endpoint's answer is whatever a server (or someone between us and
+// it) sends. It may set a version and a short note, and an address on the
+// endpoint's own host; nothing else, and never a crash.
+#include "fakes.h"
+#include "updates/updates.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_update";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+
+    const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+    FakeClock clock;
+    clock.wall = QDateTime(QDate(2025, 3, 7), QTime(10, 0), QTimeZone::utc());
+    MemoryDefaults defaults;
+    Updates updates(clock, defaults);
+    updates.setHost(QStringLiteral("updates.example.org"));
+    updates.answered(body);
+
+    if (!updates.downloadURL.isEmpty()) {
+        require(updates.downloadURL.scheme() == QStringLiteral("https"), "https only");
+        require(updates.downloadURL.host() == QStringLiteral("updates.example.org"),
+                "the endpoint's own host");
+    }
+    require(!updates.note || updates.note->size() <= 2 * Updates::noteLength, "a short note");
+    if (updates.latest)
+        require(Updates::newer(*updates.latest, Updates::current()), "only a newer version");
+
+    // Version order: never both ways, never against itself.
+    const qsizetype half = body.size() / 2;
+    const QString a = QString::fromUtf8(body.left(half));
+    const QString b = QString::fromUtf8(body.mid(half));
+    require(!(Updates::newer(a, b) && Updates::newer(b, a)), "newer is antisymmetric");
+    require(!Updates::newer(a, a), "newer is irreflexive");
+    return 0;
+}

@@ -1,0 +1,238 @@
+#include "fakes.h"
+#include "live/livecursor.h"
+#include "store/store.h"
+
+#include <QLineF>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// A bubble window that remembers what was done to it.
+class RecordingPanel final : public BubblePanel
+{
+public:
+    explicit RecordingPanel(QSizeF size) : m_size(size) {}
+    QSizeF size() const override { return m_size; }
+    void moveTo(QPointF origin) override { moves.append(origin); }
+    void orderFront() override { front = true; }
+    void orderOut() override { front = false; }
+
+    QList<QPointF> moves;
+    bool front = false;
+
+private:
+    QSizeF m_size;
+};
+
+// Two displays side by side, each with a panel along its bottom edge.
+const QList<ScreenArea> twoDisplays{
+    {QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1040)},
+    {QRectF(1920, 0, 1280, 1024), QRectF(1920, 32, 1280, 992)},
+};
+// 200 x 120: a capsule of 132 x 42 inside the shadow room.
+const QSizeF panelSize(200, 120);
+
+} // namespace
+
+class TestBubble : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    MemoryDefaults defaults;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<LiveCursor> live;
+    QPointF mouse{500, 400};
+    QList<QPointer<RecordingPanel>> made;
+    QList<bool> watching;
+
+    RecordingPanel* current() const { return made.isEmpty() ? nullptr : made.last().data(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        defaults.values = {};
+        clock.wall = QDateTime(QDate(2025, 3, 7), QTime(10, 0), QTimeZone::utc());
+        store = std::make_unique<Store>(clock, defaults, QTimeZone::utc(),
+                                        dir.filePath("history.json"));
+        live = std::make_unique<LiveCursor>(clock, defaults, *store);
+        made.clear();
+        watching.clear();
+        mouse = {500, 400};
+        live->pointerAt = [this] { return mouse; };
+        live->screenAreas = [] { return twoDisplays; };
+        live->watchPresses = [this](bool on) { watching.append(on); };
+        live->makePanel = [this](BubbleModel*) {
+            auto* panel = new RecordingPanel(panelSize);
+            made.append(panel);
+            return panel;
+        };
+    }
+
+    // Capsule 10 points right of and 20 points below the pointer by default; to
+    // the left near the right edge, above near the bottom edge of the usable area.
+    void placement_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<QPointF>("capsuleTopLeft");
+        QTest::addColumn<QPointF>("capsuleBottomRight");
+        // The capsule is 132 x 42; only the edge that decides is given, the
+        // other one is NaN.
+        const double n = qQNaN();
+        QTest::newRow("default") << QPointF(500, 400) << QPointF(510, 420) << QPointF(n, n);
+        QTest::newRow("right edge") << QPointF(1850, 400) << QPointF(n, 420) << QPointF(1846, n);
+        QTest::newRow("just fits on the right")
+            << QPointF(1778, 400) << QPointF(1788, 420) << QPointF(n, n);
+        QTest::newRow("above the panel")
+            << QPointF(500, 1000) << QPointF(510, n) << QPointF(n, 996);
+        QTest::newRow("just fits above the panel")
+            << QPointF(500, 978) << QPointF(510, 998) << QPointF(n, n);
+        QTest::newRow("bottom-right corner")
+            << QPointF(1900, 1030) << QPointF(n, n) << QPointF(1896, 1026);
+        // On the second display its own usable area counts: 1900 would flip on the
+        // first display's width but is far from the second's right edge.
+        QTest::newRow("second display")
+            << QPointF(2000, 980) << QPointF(2010, n) << QPointF(n, 976);
+        QTest::newRow("second display, right edge")
+            << QPointF(3150, 100) << QPointF(n, 120) << QPointF(3146, n);
+        // The first display's right edge belongs to the second display.
+        QTest::newRow("on the seam") << QPointF(1920, 100) << QPointF(1930, 120) << QPointF(n, n);
+        QTest::newRow("off every display")
+            << QPointF(5000, 5000) << QPointF(5010, 5020) << QPointF(n, n);
+    }
+    void placement()
+    {
+        QFETCH(QPointF, capsuleTopLeft);
+        QFETCH(QPointF, capsuleBottomRight);
+        QFETCH(QPointF, pointer);
+        mouse = pointer;
+        const QPointF origin = live->target(panelSize);
+        const QRectF capsule = QRectF(origin, panelSize).marginsRemoved(bubble::pad);
+        if (!qIsNaN(capsuleTopLeft.x()))
+            QCOMPARE(capsule.left(), capsuleTopLeft.x());
+        if (!qIsNaN(capsuleTopLeft.y()))
+            QCOMPARE(capsule.top(), capsuleTopLeft.y());
+        if (!qIsNaN(capsuleBottomRight.x()))
+            QCOMPARE(capsule.right(), capsuleBottomRight.x());
+        if (!qIsNaN(capsuleBottomRight.y()))
+            QCOMPARE(capsule.bottom(), capsuleBottomRight.y());
+    }
+
+    // Created, popping in, shown, leaving after its time, gone 0.3 s later; the
+    // press watch runs exactly while the bubble can be dismissed.
+    void lifecycle()
+    {
+        live->show("Let’s roll!", 0.5);
+        RecordingPanel* panel = current();
+        QVERIFY(panel);
+        QVERIFY(panel->front);
+        QCOMPARE(live->model->text(), QString("Let’s roll!"));
+        QCOMPARE(live->model->phase(), 0);
+        QCOMPARE(panel->moves.first(), live->target(panelSize));
+        QCOMPARE(watching, QList<bool>{true});
+
+        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 1, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 2, 400);
+        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 3, 1000);
+        QCOMPARE(watching, (QList<bool>{true, false}));
+        QVERIFY(live->panel);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
+        QVERIFY(!live->followTimer.isActive());
+        QTRY_VERIFY(!current()); // the window itself is gone too
+    }
+
+    // The bubble glides after the pointer, 22% of the remaining way per frame,
+    // also across to another display.
+    void follows()
+    {
+        live->show("Whoa, second display");
+        const QPointF start = live->pos;
+        mouse = {2500, 500};
+        const QPointF goal = live->target(panelSize);
+        QTRY_VERIFY(current()->moves.size() >= 2);
+        QCOMPARE(current()->moves.at(1), start + (goal - start) * 0.22);
+        QTRY_VERIFY_WITH_TIMEOUT(QLineF(live->pos, goal).length() < 1, 2000);
+        QCOMPARE(current()->moves.last(), live->pos);
+    }
+
+    // A press starts the exit at once; later presses and hides change nothing.
+    void pressDismisses()
+    {
+        live->show("Easy there!");
+        QTRY_COMPARE(live->model->phase(), 2);
+        live->pressed();
+        QCOMPARE(live->model->phase(), 3);
+        QCOMPARE(watching, (QList<bool>{true, false}));
+        QSignalSpy phases(live->model.data(), &BubbleModel::phaseChanged);
+        live->pressed();
+        live->hide();
+        live->hide();
+        QCOMPARE(phases.count(), 0);
+        QCOMPARE(watching.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
+    }
+
+    // A press in the first moments sends the bubble out; the pop-in's later
+    // steps do not bring it back.
+    void earlyPressStaysOut()
+    {
+        live->show("Easy there!");
+        live->pressed();
+        QCOMPARE(live->model->phase(), 3);
+        QSignalSpy phases(live->model.data(), &BubbleModel::phaseChanged);
+        QTest::qWait(400);
+        QCOMPARE(phases.count(), 0);
+        QVERIFY(!live->panel);
+    }
+
+    // A new bubble replaces a leaving one at once, and the old one's removal
+    // leaves the new one alone.
+    void replaceWhileLeaving()
+    {
+        live->show("Calm down");
+        QTRY_COMPARE(live->model->phase(), 2);
+        live->hide();
+        QTest::qWait(100);
+        QPointer<RecordingPanel> old = current();
+        live->show("Will you ever calm down?");
+        QVERIFY(!old || !old->front);
+        RecordingPanel* fresh = current();
+        QVERIFY(fresh != old);
+        QTest::qWait(400);
+        QCOMPARE(live->panel.data(), fresh);
+        QVERIFY(fresh->front);
+        QVERIFY(live->followTimer.isActive());
+        QCOMPARE(live->model->text(), QString("Will you ever calm down?"));
+        QCOMPARE(watching.last(), true);
+    }
+
+    // With remarks off nothing is drawn, the demonstration included.
+    void offDrawsNothing()
+    {
+        live->setEnabled(false);
+        live->show("Let’s roll!");
+        live->sayNow();
+        QTest::qWait(50);
+        QVERIFY(made.isEmpty());
+        QVERIFY(!live->panel);
+        QVERIFY(watching.isEmpty());
+    }
+
+    // While a bubble is up no other remark is chosen, and when it is gone one is.
+    void bubbleHoldsRemarks()
+    {
+        live->show("Let’s roll!", 0.1);
+        live->lastMove = clock.up;
+        live->evaluate();
+        QVERIFY(!live->pending);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
+        live->evaluate();
+        QVERIFY(live->pending);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBubble)
+#include "tst_bubble.moc"
