@@ -1,5 +1,5 @@
 import QtQuick
-import Roamwise.Achievements
+import Roamwise.Medals
 
 // Before today's first medal: today's distance as a medal of its own (it
 // follows the distance four times a second) and a word of encouragement.
@@ -14,11 +14,17 @@ Column {
     topPadding: 70
     spacing: 24
 
-    MedalCardStandIn {
+    MedalArt {
         objectName: "liveMedal"
         anchors.horizontalCenter: parent.horizontalCenter
-        artOnly: true
+        width: 96
+        height: 96
         def: empty.medal
+        size: 96
+        unitSize: 9
+        labelSpacing: -1
+        start: Qt.point(0.2, 0.1)
+        end: Qt.point(0.8, 0.9)
     }
 
     Column {

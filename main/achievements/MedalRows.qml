@@ -1,5 +1,6 @@
 import QtQuick
 import Roamwise.Achievements
+import Roamwise.Medals
 
 // Medal cards in rows of five, 22 points apart both ways, the block of rows at
 // the leading edge or centred. Each card's flags come from the celebration:
@@ -7,7 +8,7 @@ import Roamwise.Achievements
 Item {
     id: rows
 
-    /// {id, date, def} per medal, in order.
+    /// {id, date} per medal, in order.
     property var items: []
     /// Rows hug the leading edge (true) or are centred (false).
     property bool leading: true
@@ -36,10 +37,10 @@ Item {
                 Repeater {
                     model: rows.items.slice(row.index * rows.perRow, (row.index + 1) * rows.perRow)
 
-                    MedalCardStandIn {
+                    MedalCard {
                         required property var modelData
                         objectName: "card_" + modelData.id
-                        def: modelData.def
+                        def: MedalCatalog.def(modelData.id, rows.ru)
                         date: modelData.date
                         hidden: rows.celebration.pending.indexOf(modelData.id) >= 0
                         burst: rows.celebration.burst.indexOf(modelData.id) >= 0

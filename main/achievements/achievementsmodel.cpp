@@ -6,21 +6,6 @@
 #include "platform/scheduler.h"
 #include "tabtexts.h"
 
-namespace {
-
-/// A medal as the cards read it, in one language.
-QVariantMap defMap(const MedalDef& medal, bool ru)
-{
-    return {{QStringLiteral("id"), medal.id},
-            {QStringLiteral("kind"), int(medal.kind)},
-            {QStringLiteral("value"), ru ? medal.valueRU : medal.valueEN},
-            {QStringLiteral("unit"), ru ? medal.unitRU : medal.unitEN},
-            {QStringLiteral("title"), ru ? medal.titleRU : medal.titleEN},
-            {QStringLiteral("fontSize"), medal.fontSize}};
-}
-
-} // namespace
-
 AchievementsModel::AchievementsModel(QObject* parent)
     : QObject(parent), m_celebration(Scheduler::main(), &CanberraSound::shared())
 {
@@ -133,15 +118,12 @@ void AchievementsModel::describe()
         const auto it = earned.constFind(medal.id);
         if (it == earned.cend())
             continue;
-        const QVariantMap def = defMap(medal, ru);
         all.append(QVariantMap{
             {QStringLiteral("id"), medal.id},
-            {QStringLiteral("date"), tabtexts::cardDate(medal.id, *it, store, defaults)},
-            {QStringLiteral("def"), def}});
+            {QStringLiteral("date"), tabtexts::cardDate(medal.id, *it, store, defaults)}});
         if (*it == todayKey)
             today.append(QVariantMap{{QStringLiteral("id"), medal.id},
-                                     {QStringLiteral("date"), todayDate},
-                                     {QStringLiteral("def"), def}});
+                                     {QStringLiteral("date"), todayDate}});
     }
     const QString caption = tabtexts::todayCaption(store.workingDate(), store.cal, ru);
     const QString count = today.isEmpty() ? QString() : tabtexts::countText(int(today.size()), ru);

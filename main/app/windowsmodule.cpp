@@ -11,6 +11,7 @@ Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_AchievementsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 
 /// The window host for app; the caller owns it.
 extern "C" Q_DECL_EXPORT QObject* roamwise_windows(App* app)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -41,4 +42,18 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes)
         return false;
     syncFolder(folder);
     return true;
+}
+
+void removeStaleTemporaries(const QString& path)
+{
+    // QSaveFile writes beside its target as "<name>.XXXXXX".
+    const QFileInfo target(path);
+    const QRegularExpression temporary(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList({target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (temporary.match(name).hasMatch())
+            folder.remove(name);
 }

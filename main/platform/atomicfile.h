@@ -10,3 +10,8 @@
 /// Creates the folder if needed. Returns false, leaving the old file as it was,
 /// when anything fails.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// Removes the temporary files that writes to path left behind when the process
+/// died mid-write (killed, or the machine lost power). Call only at start, when
+/// no write to path can be under way.
+void removeStaleTemporaries(const QString& path);

@@ -10,6 +10,7 @@
 
 JsonFileDefaults::JsonFileDefaults(QString path) : m_path(std::move(path))
 {
+    removeStaleTemporaries(m_path);
     read();
 }
 

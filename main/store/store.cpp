@@ -80,6 +80,8 @@ Store::Store(const Clock& clock, Defaults& defaults, const QTimeZone& calendar, 
     : dayDate(clock.now()), lastCommitAt(dayDate), cal(calendar), m_clock(clock),
       m_defaults(defaults), m_backupPath(std::move(backupPath))
 {
+    if (!m_backupPath.isEmpty())
+        removeStaleTemporaries(m_backupPath);
     reload();
 }
 

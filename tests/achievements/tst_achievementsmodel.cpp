@@ -67,8 +67,6 @@ private Q_SLOTS:
         QCOMPARE(ids(model.allItems()), (QStringList{"eiffel", "burj", "km1", "day1"}));
         QCOMPARE(model.allItems().first().toMap().value("date").toString(), "Dec 15, 2026");
         QCOMPARE(model.todayItems().first().toMap().value("date").toString(), "Dec 16, 2026");
-        QCOMPARE(model.todayItems().first().toMap().value("def").toMap().value("title").toString(),
-                 "Burj Khalifa");
         QCOMPARE(model.countText(), "3 new awards");
         QCOMPARE(model.todayCaption(), "TODAY, DEC 16");
 

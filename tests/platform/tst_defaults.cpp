@@ -44,6 +44,24 @@ private Q_SLOTS:
         QCOMPARE(folder(), QStringList{"defaults.json"});
     }
 
+    // A write cut short by a kill or a power cut may leave its temporary file
+    // beside the real one; the next start clears those and nothing else.
+    void leftoverTemporariesAreCleared()
+    {
+        put(R"({"lang":"ru"})");
+        for (const char* name : {"defaults.json.a1B2c3", "defaults.json.zzzzzz",
+                                 "defaults.json.corrupt-20250307T100000Z", "defaults.json.bak",
+                                 "defaults.json.a1B2c", "other.json.a1B2c3"}) {
+            QFile f(dir.filePath(QStringLiteral("Roamwise/") + QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        JsonFileDefaults d(path());
+        QCOMPARE(d.value("lang").toString(), QStringLiteral("ru"));
+        QCOMPARE(folder(),
+                 (QStringList{"defaults.json", "defaults.json.a1B2c", "defaults.json.bak",
+                              "defaults.json.corrupt-20250307T100000Z", "other.json.a1B2c3"}));
+    }
+
     // What a person might recover is never written over: an unreadable file is
     // renamed aside, byte for byte, and the program goes on as with no file.
     void unreadableFileIsMovedAside_data()

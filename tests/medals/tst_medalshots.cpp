@@ -1,0 +1,259 @@
+// Photographs every medal card as the program draws them (software renderer, 2x
+// pixels) in both languages, and the cards in the states a celebration gives
+// them, and checks what must show: each medal's face in its family's colours (a
+// grey or empty box would mean the medal was not drawn), nothing of a hidden
+// card, the badge in its family's colour, sparks around a bursting medal, and the
+// hop under the pointer. The pictures are kept in shots/ next to this binary.
+#include "medalgeometry.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
+
+namespace {
+
+constexpr qreal scale = 2;
+
+QColor pixelAt(const QImage& image, QPointF scenePoint)
+{
+    return image.pixelColor((scenePoint * scale).toPoint());
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QPointF sceneCentre(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+/// Distance between two hues in degrees, around the circle.
+int hueDistance(int a, int b)
+{
+    const int d = std::abs(a - b) % 360;
+    return std::min(d, 360 - d);
+}
+
+/// Whether c is a clear colour of the face gradient: saturated, with a hue
+/// between (or near) those of the face's two colours.
+bool looksLikeFace(const QColor& c, MedalKind kind)
+{
+    const medalart::Palette pal = medalart::palette(kind);
+    const int h0 = pal.faceColors[0].hsvHue();
+    const int h1 = pal.faceColors[1].hsvHue();
+    const int h = c.hsvHue();
+    const bool between = hueDistance(h, h0) + hueDistance(h, h1) <= hueDistance(h0, h1) + 30;
+    return c.hsvSaturationF() > 0.35 && between;
+}
+
+} // namespace
+
+class TestMedalShots : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(shots()));
+        m_view.setResizeMode(QQuickView::SizeViewToRootObject);
+        m_view.setSource(QUrl::fromLocalFile(QStringLiteral(MEDAL_SHOTS_QML)));
+        QCOMPARE(m_view.status(), QQuickView::Ready);
+        m_view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    // Every medal of the catalogue draws its face in its family's colours, in
+    // both languages; a face point left of the labels is sampled.
+    void allCards_data()
+    {
+        QTest::addColumn<bool>("ru");
+        QTest::newRow("English") << false;
+        QTest::newRow("Russian") << true;
+    }
+
+    void allCards()
+    {
+        QFETCH(bool, ru);
+        m_view.rootObject()->setProperty("ru", ru);
+        QTest::qWait(50);
+        const QImage image =
+            grab(ru ? QStringLiteral("cards-ru.png") : QStringLiteral("cards-en.png"));
+        for (const MedalDef& m : allMedals()) {
+            QQuickItem* card = item(QStringLiteral("card-") + m.id);
+            QVERIFY2(card, qPrintable(m.id));
+            QQuickItem* medal = findItem(card, QStringLiteral("medal"));
+            QVERIFY(medal);
+            const QPointF centre = sceneCentre(medal);
+            const QColor face = pixelAt(image, centre + QPointF(-20, 14));
+            QVERIFY2(looksLikeFace(face, m.kind),
+                     qPrintable(m.id + QStringLiteral(": ") + face.name()));
+            // The card's title is there under the medal, in white.
+            QQuickItem* title = findItem(card, QStringLiteral("title"));
+            QVERIFY(title);
+            QCOMPARE(title->property("text").toString(), ru ? m.titleRU : m.titleEN);
+        }
+    }
+
+    // A hidden card shows nothing yet keeps its place; a new one wears its
+    // badge in its family's colour; a bursting one has sparks around its medal.
+    void states()
+    {
+        m_view.rootObject()->setProperty("ru", false);
+        QTest::qWait(400);
+        const QImage image = grab(QStringLiteral("states.png"));
+        const QColor ground = m_view.rootObject()->property("color").value<QColor>();
+
+        QQuickItem* hidden = item(QStringLiteral("hidden"));
+        QQuickItem* fresh = item(QStringLiteral("new"));
+        QVERIFY(hidden && fresh);
+        QCOMPARE(hidden->width(), 112.0);
+        QCOMPARE(hidden->height(), fresh->height());
+        const QRectF hiddenRect =
+            hidden->mapRectToScene(QRectF(0, 0, hidden->width(), hidden->height()));
+        for (double y = hiddenRect.top() + 2; y < hiddenRect.bottom(); y += 4)
+            for (double x = hiddenRect.left() + 2; x < hiddenRect.right(); x += 4)
+                QCOMPARE(pixelAt(image, {x, y}), ground);
+
+        QQuickItem* badge = findItem(fresh, QStringLiteral("badge"));
+        QVERIFY(badge && badge->isVisible());
+        const QColor accent = medalart::palette(MedalKind::daily).accent;
+        const QColor onBadge = pixelAt(image, badge->mapToScene(QPointF(3, badge->height() / 2)));
+        QCOMPARE(onBadge, accent);
+    }
+
+    // The sparks fly out of the medal and glow over the dark stage around it:
+    // wherever a spark is once it has left the rim, the stage is lit.
+    void burst()
+    {
+        QQuickItem* card = item(QStringLiteral("bursting"));
+        QVERIFY(card);
+        card->setProperty("burst", false);
+        QQuickItem* loader = findItem(card, QStringLiteral("sparks"));
+        QVERIFY(loader);
+        QCOMPARE(loader->childItems().size(), 0);
+        card->setProperty("burst", true);
+        QQuickItem* ring = loader->childItems().value(0);
+        QVERIFY(ring);
+        QQuickItem* repeater = ring;
+        QList<QQuickItem*> sparks;
+        for (QQuickItem* child : repeater->childItems())
+            if (child->property("t").isValid())
+                sparks.append(child);
+        QCOMPARE(sparks.size(), 18);
+        // Waits for a moment when several sparks have cleared the rim and still
+        // shine, then looks at each of them.
+        const QPointF centre = sceneCentre(findItem(card, QStringLiteral("medal")));
+        const auto outside = [&] {
+            QList<QQuickItem*> out;
+            for (QQuickItem* spark : sparks) {
+                const QPointF d = spark->mapToScene(QPointF(0, 0)) - centre;
+                if (std::hypot(d.x(), d.y()) >= 56 && spark->opacity() >= 0.12)
+                    out.append(spark);
+            }
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(outside().size() >= 4, 3000);
+        const QList<QQuickItem*> shining = outside();
+        const QImage image = grab(QStringLiteral("burst.png"));
+        const QColor ground = m_view.rootObject()->property("color").value<QColor>();
+        int bright = 0;
+        for (QQuickItem* spark : shining) {
+            const QPointF at = spark->mapToScene(QPointF(0, 0));
+            // The brightest pixel of the spark's own spot.
+            int lightest = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    lightest = std::max(
+                        lightest,
+                        image.pixelColor((at * scale).toPoint() + QPoint(dx, dy)).lightness());
+            QVERIFY2(lightest > ground.lightness() + 8, qPrintable(QString::number(lightest)));
+            bright += lightest > ground.lightness() + 25 ? 1 : 0;
+        }
+        QVERIFY2(bright >= 2, qPrintable(QString::number(bright)));
+    }
+
+    // A hidden card springs into place when revealed: it fades in, rises, its
+    // medal grows to full size and turns upright, overshooting on the way.
+    void reveal()
+    {
+        QQuickItem* card = item(QStringLiteral("hidden"));
+        QQuickItem* wobble = findItem(card, QStringLiteral("wobble"));
+        QVERIFY(card && wobble);
+        QCOMPARE(card->opacity(), 0.0);
+        QCOMPARE(wobble->scale(), 0.25);
+        QCOMPARE(wobble->rotation(), -25.0);
+        card->setProperty("hidden", false);
+        QTRY_VERIFY_WITH_TIMEOUT(wobble->scale() > 1.0, 2000); // the overshoot
+        QTRY_COMPARE_WITH_TIMEOUT(wobble->scale(), 1.0, 5000);
+        QCOMPARE(card->opacity(), 1.0);
+        QCOMPARE(wobble->rotation(), 0.0);
+        const QImage image = grab(QStringLiteral("revealed.png"));
+        QVERIFY(looksLikeFace(pixelAt(image, sceneCentre(wobble) + QPointF(-20, 14)),
+                              MedalKind::distance));
+        card->setProperty("hidden", true);
+        QTRY_COMPARE_WITH_TIMEOUT(card->opacity(), 0.0, 5000);
+    }
+
+    // The pointer coming onto a medal makes it hop up and settle back; moving
+    // on it does not hop again until the pointer has left.
+    void hop()
+    {
+        QQuickItem* card = item(QStringLiteral("card-owl"));
+        QQuickItem* wobble = findItem(card, QStringLiteral("wobble"));
+        QVERIFY(wobble);
+        const QPoint inside = wobble->mapToScene(QPointF(48, 48)).toPoint();
+        QTest::mouseMove(&m_view, inside + QPoint(0, 200));
+        QTest::mouseMove(&m_view, inside);
+        QTRY_VERIFY_WITH_TIMEOUT(wobble->property("lift").toDouble() < -11, 2000);
+        QVERIFY(wobble->property("busy").toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(wobble->property("lift").toDouble(), 0.0, 5000);
+        QTest::mouseMove(&m_view, inside + QPoint(10, 5));
+        QTest::qWait(50);
+        QCOMPARE(wobble->property("lift").toDouble(), 0.0);
+        QTest::mouseMove(&m_view, inside + QPoint(0, 200));
+        QTRY_VERIFY_WITH_TIMEOUT(!wobble->property("busy").toBool(), 2000);
+    }
+
+private:
+    static QString shots() { return QDir::currentPath() + QStringLiteral("/shots"); }
+
+    QImage grab(const QString& name)
+    {
+        const QImage image = m_view.grabWindow();
+        image.save(shots() + u'/' + name);
+        return image;
+    }
+
+    QQuickItem* item(const QString& name) const { return findItem(m_view.rootObject(), name); }
+
+    QQuickView m_view;
+};
+
+int main(int argc, char* argv[])
+{
+    // Pictures at 2x, as on a high-density screen, drawn the program's way.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    TestMedalShots test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_medalshots.moc"
