@@ -10,6 +10,10 @@ SecondaryWindow {
     /// The tab a new content opens on: 0 Today, 1 All.
     property int startTab: 0
 
+    // The stage and five cards a row need the whole design size.
+    minimumWidth: 720
+    minimumHeight: 509
+
     /// Replaces the content with a new one that opens on tab: a new celebration
     /// for medals that arrived while the window was open.
     function rebuild(tab) {

@@ -122,8 +122,8 @@ void AchievementsModel::describe()
             {QStringLiteral("id"), medal.id},
             {QStringLiteral("date"), tabtexts::cardDate(medal.id, *it, store, defaults)}});
         if (*it == todayKey)
-            today.append(QVariantMap{{QStringLiteral("id"), medal.id},
-                                     {QStringLiteral("date"), todayDate}});
+            today.append(
+                QVariantMap{{QStringLiteral("id"), medal.id}, {QStringLiteral("date"), todayDate}});
     }
     const QString caption = tabtexts::todayCaption(store.workingDate(), store.cal, ru);
     const QString count = today.isEmpty() ? QString() : tabtexts::countText(int(today.size()), ru);

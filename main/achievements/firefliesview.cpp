@@ -107,6 +107,19 @@ FirefliesView::FirefliesView(QQuickItem* parent) : QQuickItem(parent)
     m_frame.setInterval(frameMs);
     m_frame.setTimerType(Qt::PreciseTimer);
     connect(&m_frame, &QTimer::timeout, this, [this] { update(); });
+    // Given a parent at construction, the item joined its window before this
+    // class could hear of it.
+    if (parent)
+        QMetaObject::invokeMethod(
+            this, [this] { watch(window()); }, Qt::QueuedConnection);
+}
+
+void FirefliesView::watch(QQuickWindow* window)
+{
+    if (window)
+        connect(window, &QWindow::visibleChanged, this, &FirefliesView::updateTimer,
+                Qt::UniqueConnection);
+    updateTimer();
 }
 
 void FirefliesView::setRunning(bool running)
@@ -130,10 +143,9 @@ void FirefliesView::updateTimer()
 void FirefliesView::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && value.window)
-        connect(value.window, &QWindow::visibleChanged, this, &FirefliesView::updateTimer,
-                Qt::UniqueConnection);
-    if (change == ItemSceneChange || change == ItemVisibleHasChanged)
+    if (change == ItemSceneChange)
+        watch(value.window);
+    else if (change == ItemVisibleHasChanged)
         updateTimer();
 }
 

@@ -46,6 +46,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void watch(QQuickWindow* window);
     void updateTimer();
 
     std::vector<fireflies::Fly> m_flies;

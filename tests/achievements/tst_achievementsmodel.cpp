@@ -159,9 +159,7 @@ private Q_SLOTS:
     {
         QQuickWindow window;
         window.resize(720, 509);
-        auto* flies = new FirefliesView;
-        flies->setParent(&window);
-        flies->setParentItem(window.contentItem());
+        auto* flies = new FirefliesView(window.contentItem());
         flies->setSize(QSizeF(720, 509));
         QCOMPARE(int(flies->flies().size()), 15);
         for (const fireflies::Fly& fly : flies->flies()) {

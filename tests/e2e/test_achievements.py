@@ -32,7 +32,7 @@ sys.dont_write_bytecode = True
 from xdesktop import BUS_NAME, Failure, run_test
 
 READY_SECONDS = 60
-WHOLE_TEST_SECONDS = 420
+WHOLE_TEST_SECONDS = 540
 TITLES = {"en": "Achievements", "ru": "Достижения"}
 # Two of the confetti's colours (hex sRGB) that neither the pink-violet-blue
 # beams nor the medals of the three-medal case (distance blue, daily orange) use.
@@ -215,10 +215,17 @@ def case_three(desktop, roamwise, lang, notes):
     for _, p in shots:
         if os.path.exists(p):
             os.remove(p)
-    time.sleep(10)
+    # The pieces live six seconds after the emitter stops; a busy machine draws
+    # fewer frames, so wait for the air to clear rather than for a fixed time.
     after = f"ach-{lang}-today.png"
-    shoot(desktop, window, after)
-    settled = share(desktop, after, CONFETTI, "720x420+0+40")
+    deadline = time.monotonic() + 40
+    time.sleep(8)
+    while True:
+        shoot(desktop, window, after)
+        settled = share(desktop, after, CONFETTI, "720x420+0+40")
+        if settled < best[0] / 2 or time.monotonic() > deadline:
+            break
+        time.sleep(2)
     notes.append(f"{lang} celebration: confetti colours {best[0]:.4f}, after {settled:.4f}")
     check(best[0] > 0.0003, f"{lang}: no confetti in the air ({best[0]:.4f})")
     check(best[0] > 2 * settled, f"{lang}: the confetti did not fall away "
