@@ -250,7 +250,7 @@ def case_empty(desktop, roamwise, xmove, lang, notes):
     time.sleep(1.5)
     path = f"ach-{lang}-empty.png"
     shoot(desktop, window, path)
-    text = bright(desktop, path, "662x200+29+120")
+    text = bright(desktop, path, "662x80+29+290")
     check(text > 0.005, f"{lang}: the empty Today tab shows nothing ({text:.4f})")
     notes.append(f"{lang} empty: white {text:.3f}")
     header = "300x40+29+120"
