@@ -228,8 +228,10 @@ void Store::backupIfNeeded()
             return;
         object.insert(it.key(), it.value());
     }
-    writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact));
-    lastBackupDay = k;
+    // A backup that could not be written (full disk, read-only folder) is tried
+    // again at the next save instead of being counted as the day's.
+    if (writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        lastBackupDay = k;
 }
 
 bool Store::sameDay(const QDateTime& a, const QDateTime& b) const

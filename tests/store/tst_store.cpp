@@ -248,6 +248,29 @@ private Q_SLOTS:
                  QJsonObject({{"2025-03-07", 12.0}}));
     }
 
+    // A backup that could not be written is not the day's backup: the next save
+    // tries again.
+    void failedBackupIsTriedAgain()
+    {
+        // A file where the backup's folder should be: nothing can be written there.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Roamwise"))).removeRecursively());
+        QFile blocker(dir.filePath(QStringLiteral("Roamwise")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Store store = make();
+        store.pending = 3;
+        store.save();
+        QVERIFY(store.lastBackupDay.isEmpty());
+
+        QVERIFY(QFile::remove(blocker.fileName()));
+        store.pending = 1;
+        store.save();
+        QFile file(backupPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(),
+                 QJsonObject({{"2025-03-07", 4.0}}));
+    }
+
     void nothingToBackUpWithoutDays()
     {
         Store store = make();
