@@ -76,4 +76,14 @@ void Emitter::advance(double dt)
     }
 }
 
+void Emitter::dropBelow(double y)
+{
+    // Half the diagonal of the largest piece at its largest scale covers any turn.
+    const double reach = 0.5 * std::hypot(rectWidth, rectHeight) * (scale + scaleRange);
+    m_particles.erase(
+        std::remove_if(m_particles.begin(), m_particles.end(),
+                       [y, reach](const Particle& p) { return p.position().y() - reach > y; }),
+        m_particles.end());
+}
+
 } // namespace confetti

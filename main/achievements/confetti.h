@@ -94,6 +94,11 @@ public:
     /// part of dt since it was due).
     void advance(double dt);
 
+    /// Lets go the pieces wholly below y. Pieces only ever move down (they start
+    /// downwards and gravity pulls down), so one that has left through the
+    /// bottom edge never shows again.
+    void dropBelow(double y);
+
     const std::vector<Particle>& particles() const { return m_particles; }
     /// Pieces emitted since this emitter was made.
     long long emitted() const { return m_emitted; }

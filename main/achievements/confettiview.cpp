@@ -88,6 +88,8 @@ void ConfettiView::tick()
     m_lastNs = now;
     const int before = count();
     m_emitter.advance(dt);
+    // Gone through the bottom edge is gone: no frames for pieces nobody sees.
+    m_emitter.dropBelow(height());
     if (count() != before)
         Q_EMIT countChanged();
     if (m_emitter.particles().empty() && m_emitter.birthRate() <= 0)
@@ -133,8 +135,6 @@ void ConfettiView::paint(QPainter* painter)
     for (const confetti::Particle& p : m_emitter.particles()) {
         const QImage& image = images[size_t(p.cell)];
         const QPointF at = p.position();
-        if (at.y() > height() + 20)
-            continue;
         QTransform t = base;
         t.translate(at.x(), at.y());
         t.rotateRadians(p.angle());

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -111,6 +112,39 @@ private Q_SLOTS:
             QCOMPARE(p.angle(), 3 * p.spin);
         }
         QVERIFY(minX < 100 && maxX > 620);
+    }
+
+    // Pieces that have left through the bottom edge are let go, and only they:
+    // none comes back up, so the shower ends when the last one leaves the view.
+    void dropBelow()
+    {
+        Emitter e(5);
+        e.setWidth(720);
+        e.setBirthRate(1);
+        run(e, 1);
+        e.setBirthRate(0);
+        run(e, 1.5);
+        const auto before = e.particles();
+        e.dropBelow(509);
+        QVERIFY(e.particles().size() < before.size());
+        QVERIFY(!e.particles().empty());
+        for (const Particle& p : before) {
+            const bool kept = std::any_of(e.particles().begin(), e.particles().end(),
+                                          [&p](const Particle& q) { return q.start == p.start; });
+            // A piece whose centre is still in view stays; one a piece's length
+            // below the edge is gone (in between, its corner may still show).
+            if (p.position().y() <= 509)
+                QVERIFY(kept);
+            if (p.position().y() > 509 + 10)
+                QVERIFY(!kept);
+            // Never heading up again: later positions are lower still.
+            Particle later = p;
+            later.age += 0.5;
+            QVERIFY(later.position().y() > p.position().y());
+        }
+        run(e, 3);
+        e.dropBelow(509);
+        QVERIFY(e.particles().empty());
     }
 
     // Each burst starts the emitter's clock anew: a burst that is switched off
