@@ -7,6 +7,8 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-declarative-dev libicu-dev
+    # the celebration's sound (the windows module only)
+    libcanberra-dev
     libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
     googletest libgtest-dev libbenchmark-dev
     # fuzzing: clang with libFuzzer and its sanitizer runtimes

@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "achievements/tabtexts.h"
 #include "language.h"
 #include "menu/menucontents.h"
 #include "platform/clock.h"
@@ -182,7 +183,17 @@ void App::showChart()
 
 void App::showAchievements()
 {
-    Q_EMIT achievementsRequested();
+    achievements.evaluate();
+    // The menu compares this with the present count to tell whether anything
+    // credited today has not been shown yet.
+    const QString seen =
+        store.key(store.dayDate) + u':' + QString::number(achievements.todayCount());
+    m_platform.defaults.setValue(QStringLiteral("achSeen"), seen);
+    m_platform.defaults.flush();
+    const QSet<QString> unseen = achievements.unseenIDs();
+    Q_EMIT achievementsRequested(
+        tabtexts::startTab(unseen, achievements.earned, store.key(store.dayDate)),
+        !unseen.isEmpty());
 }
 
 void App::toggleLive()

@@ -101,7 +101,9 @@ Q_SIGNALS:
     /// An address should open in the desktop's web browser.
     void openUrlRequested(const QUrl& url);
     void chartRequested();
-    void achievementsRequested();
+    /// The achievements window should show, opening on startTab if it is made
+    /// anew; rebuild: there are unseen medals, so an open window gets new content.
+    void achievementsRequested(int startTab, bool rebuild);
     /// Both windows should close (the language changed).
     void closeWindowsRequested();
 

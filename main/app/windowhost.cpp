@@ -1,6 +1,7 @@
 #include "windowhost.h"
 
 #include "app.h"
+#include "language.h"
 #include "live/quickbubblepanel.h"
 #include "menu/menuwindow.h"
 
@@ -126,10 +127,28 @@ void WindowHost::showChart()
     present(m_chart);
 }
 
+void WindowHost::showAchievements(int startTab, bool rebuild)
+{
+    if (!m_achievements) {
+        const QString title =
+            isRU(m_app.defaults()) ? QStringLiteral("Достижения") : QStringLiteral("Achievements");
+        m_achievements =
+            create(QStringLiteral("Roamwise.Achievements"), QStringLiteral("AchievementsWindow"),
+                   {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
+                    {QStringLiteral("startTab"), startTab},
+                    {QStringLiteral("title"), title}});
+    } else if (rebuild) {
+        QMetaObject::invokeMethod(m_achievements, "rebuild", Q_ARG(QVariant, startTab));
+    }
+    present(m_achievements);
+}
+
 void WindowHost::closeAll()
 {
     if (m_chart)
         m_chart->close();
+    if (m_achievements)
+        m_achievements->close();
 }
 
 void WindowHost::showMenu()

@@ -19,6 +19,9 @@ public:
     ~WindowHost() override;
 
     Q_INVOKABLE void showChart();
+    /// Shows the achievements window: a new one opens on startTab; an open one
+    /// gets a new content on startTab only when rebuild (unseen medals) is set.
+    Q_INVOKABLE void showAchievements(int startTab, bool rebuild);
     Q_INVOKABLE void closeAll();
     /// Shows the status menu's panel with the menu's rows, under its anchor.
     Q_INVOKABLE void showMenu();
@@ -28,6 +31,7 @@ public:
     /// BubblePanel the caller owns; null if it cannot be made.
     Q_INVOKABLE QObject* makeBubble(QObject* model);
     QQuickWindow* chartWindow() const { return m_chart; }
+    QQuickWindow* achievementsWindow() const { return m_achievements; }
 
     /// Every window draws with the software scene graph: an OpenGL one would keep
     /// tens of megabytes for the rest of the day once a window was opened. Call
@@ -47,5 +51,6 @@ private:
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
     QPointer<MenuWindow> m_menu;
+    QPointer<QQuickWindow> m_achievements;
     int m_open = 0;
 };

@@ -22,6 +22,11 @@ WindowsLoader::WindowsLoader(App& app, QObject* parent) : QObject(parent), m_app
         if (m_host)
             call("closeMenu");
     });
+    connect(&m_app, &App::achievementsRequested, this, [this](int startTab, bool rebuild) {
+        if (QObject* h = host())
+            QMetaObject::invokeMethod(h, "showAchievements", Q_ARG(int, startTab),
+                                      Q_ARG(bool, rebuild));
+    });
     connect(&m_app, &App::closeWindowsRequested, this, [this] {
         if (m_host)
             call("closeAll");

@@ -9,6 +9,7 @@
 Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_WindowsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_ChartPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_AchievementsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_MenuPlugin)

@@ -274,6 +274,49 @@ private Q_SLOTS:
         QCOMPARE(LoginItem::execArgument(path), exec);
     }
 
+    // Showing the medals evaluates them, notes today's count under "achSeen" for
+    // the menu, and asks for the All tab only when every unseen medal is from
+    // another day; an open window is rebuilt only when something is unseen.
+    void showAchievements_data()
+    {
+        QTest::addColumn<double>("yesterday");
+        QTest::addColumn<double>("today");
+        QTest::addColumn<bool>("allSeen");
+        QTest::addColumn<QString>("achSeen");
+        QTest::addColumn<int>("startTab");
+        QTest::addColumn<bool>("rebuild");
+
+        QTest::newRow("nothing earned") << 0.0 << 50.0 << false << "2025-03-07:0" << 0 << false;
+        // 330 m, 828 m, 1 km and 1 km in a day.
+        QTest::newRow("four new today") << 0.0 << 1500.0 << false << "2025-03-07:4" << 0 << true;
+        QTest::newRow("new, but from yesterday")
+            << 1500.0 << 50.0 << false << "2025-03-07:0" << 1 << true;
+        QTest::newRow("all seen") << 0.0 << 1500.0 << true << "2025-03-07:4" << 0 << false;
+    }
+    void showAchievements()
+    {
+        QFETCH(double, yesterday);
+        QFETCH(double, today);
+        QFETCH(bool, allSeen);
+        QFETCH(QString, achSeen);
+        QFETCH(int, startTab);
+        QFETCH(bool, rebuild);
+        auto app = make();
+        if (yesterday > 0)
+            app->store.days.insert("2025-03-06", yesterday);
+        app->store.days.insert("2025-03-07", today);
+        if (allSeen) {
+            app->achievements.evaluate();
+            app->achievements.markAllSeen();
+        }
+        QSignalSpy spy(app.get(), &App::achievementsRequested);
+        app->showAchievements();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(defaults.disk.value("achSeen").toString(), achSeen);
+        QCOMPARE(spy.at(0).at(0).toInt(), startTab);
+        QCOMPARE(spy.at(0).at(1).toBool(), rebuild);
+    }
+
     void toggleLiveFlipsTheSwitch()
     {
         auto app = make();

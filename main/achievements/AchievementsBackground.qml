@@ -1,0 +1,22 @@
+import QtQuick
+import Roamwise.Achievements
+
+// The stage: black, soft light beams from the top centre darkening towards the
+// bottom (or the "AchBackground" picture), and the fireflies drifting under the
+// light. Designed on 720 x 509 and stretched to whatever size it is given.
+Item {
+    id: stage
+
+    /// Fireflies animate while true.
+    property bool running: true
+
+    BackdropPicture {
+        anchors.fill: parent
+    }
+
+    Fireflies {
+        objectName: "fireflies"
+        anchors.fill: parent
+        running: stage.running
+    }
+}
