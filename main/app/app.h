@@ -78,6 +78,10 @@ public:
     void liveDemo();
     void toggleLogin();
 
+    /// The minute's chores, as the one-minute timer runs them: save, refresh the
+    /// title, evaluate medals, then let the remark engine have its say.
+    void housekeeping();
+
 Q_SIGNALS:
     void titleChanged(const QString& title);
     /// The minute's chores are done: medals and update state may have changed.
@@ -92,7 +96,6 @@ Q_SIGNALS:
     void closeWindowsRequested();
 
 private:
-    void housekeeping();
     void booked();
 
     Platform m_platform;
