@@ -93,7 +93,17 @@ void LiveCursor::evaluate()
     record();
     if (!enabled() || bubbleShown() || pending || shownToday() >= maxPerDay)
         return;
-    if (!(epochNow() - m_defaults.value(QStringLiteral("liveLastShown")).toDouble() > minGap))
+    const QString lastShownKey = QStringLiteral("liveLastShown");
+    const double now = epochNow();
+    double lastShown = m_defaults.value(lastShownKey).toDouble();
+    // A remark shown "later" than now means the clock has been set back since.
+    // The gap then counts from now: a clock that was wrong for a while holds the
+    // remarks back by one gap, not by however far it was wrong.
+    if (lastShown > now) {
+        lastShown = now;
+        m_defaults.setValue(lastShownKey, now);
+    }
+    if (!(now - lastShown > minGap))
         return;
     if (!(m_clock.uptime() - lastMove < 60))
         return;

@@ -54,6 +54,8 @@ class TestClockFaults : public QObject
     std::unique_ptr<App> app;
     /// Metres the pointer was moved through while the program measured.
     double fed = 0;
+    /// Metres of the history the test started from.
+    double seeded = 0;
     /// Where the previous counted event was; unset right after a start.
     std::optional<QPointF> last;
     int stepNo = 0;
@@ -78,9 +80,9 @@ class TestClockFaults : public QObject
     void checkInvariants()
     {
         const Store& store = app->store;
-        QVERIFY2(close(sum(store.days) + store.pending, fed + seededMetres * seededDays),
+        QVERIFY2(close(sum(store.days) + store.pending, fed + seeded),
                  qPrintable(QStringLiteral("booked %1, fed %2")
-                                .arg(sum(store.days) + store.pending - seededMetres * seededDays)
+                                .arg(sum(store.days) + store.pending - seeded)
                                 .arg(fed)));
         for (auto it = store.days.cbegin(); it != store.days.cend(); ++it)
             QVERIFY2(it.value() >= 0 && std::isfinite(it.value()), qPrintable(it.key()));
@@ -181,6 +183,7 @@ private Q_SLOTS:
         screens.list = {{QRectF(0, 0, 2000, 1200), 3000}};
         clock.up = 1000;
         fed = 0;
+        seeded = 0;
         last.reset();
         stepNo = 0;
         everEarned.clear();
@@ -256,13 +259,14 @@ private Q_SLOTS:
         const QTimeZone tz(zone.toUtf8());
         QVERIFY(tz.isValid());
         // Six active days before, so that the rules have a history to work on.
-        QJsonObject seeded;
+        QJsonObject history;
         for (int i = 1; i <= seededDays; ++i) {
             const QDate d = start.toTimeZone(tz).date().addDays(-i);
-            seeded.insert(d.toString(Qt::ISODate), seededMetres);
+            history.insert(d.toString(Qt::ISODate), seededMetres);
         }
-        defaults.values.insert("metersByDay", seeded);
+        defaults.values.insert("metersByDay", history);
         defaults.disk = defaults.values;
+        seeded = seededMetres * seededDays;
         clock.wall = start;
 
         launch(tz);
@@ -302,9 +306,40 @@ private Q_SLOTS:
         const QJsonObject stored = defaults.disk.value("metersByDay").toObject();
         for (auto it = stored.begin(); it != stored.end(); ++it)
             onDisk.insert(it.key(), it.value().toDouble());
-        QVERIFY(close(sum(onDisk), fed + seededMetres * seededDays));
+        QVERIFY(close(sum(onDisk), fed + seeded));
         // The seventh active day in a row earned its medal, whatever came after.
         QCOMPARE(everEarned.value("s7"), local.date().toString(Qt::ISODate));
+    }
+
+    // A clock that ran days ahead and was then put right leaves the last remark
+    // stamped in the future; remarks come back one gap later, not days later.
+    void remarksResumeAfterTheClockIsPutBack_data()
+    {
+        QTest::addColumn<qint64>("back");
+        QTest::newRow("an hour") << 3600LL;
+        QTest::newRow("five days") << 5 * 86400LL;
+        QTest::newRow("four years") << 4 * 365 * 86400LL;
+    }
+    void remarksResumeAfterTheClockIsPutBack()
+    {
+        QFETCH(qint64, back);
+        clock.wall = QDateTime(QDate(2025, 3, 7), QTime(9, 0), QTimeZone("Europe/Berlin"));
+        launch(QTimeZone("Europe/Berlin"));
+        QList<double> shownAt; // uptimes
+        connect(&app->live, &LiveCursor::showRequested, this,
+                [this, &shownAt] { shownAt << clock.up; });
+        move(10);
+        QCOMPARE(shownAt.size(), 1); // the first-run greeting
+        QVERIFY(!QTest::currentTestFailed());
+
+        clock.wall = clock.wall.addSecs(-back);
+        const double putBackAt = clock.up;
+        // Two hours on end: "Maybe a break?" is due by then at the latest.
+        move(130);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(shownAt.size() >= 2, "no remark since the clock was put back");
+        // ... and the pause between remarks still holds, counted from the put-back.
+        QVERIFY(shownAt[1] - putBackAt > LiveCursor::minGap);
     }
 };
 
