@@ -202,12 +202,14 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("jump");
         QTest::addColumn<bool>("asleep");
         QTest::addColumn<QString>("restartIn");
-        // Where the next ten minutes go, and where ten minutes go after a pause
-        // of three hours and a second.
+        // Where the next ten minutes go, and where ten minutes go after a pause.
         QTest::addColumn<QString>("afterKey");
         QTest::addColumn<int>("afterSlot");
         QTest::addColumn<QString>("pausedKey");
         QTest::addColumn<int>("pausedSlot");
+        // The pause before the last ten minutes; the first event comes ten
+        // seconds after it.
+        QTest::addColumn<qint64>("still");
 
         const QString berlin = "Europe/Berlin";
         const auto at = [](int day, int h, int m) {
@@ -218,31 +220,35 @@ private Q_SLOTS:
         // Going back never advances the working day: the bookings stay on it, in
         // its last hour, until a real pause moves the day to the clock's date.
         QTest::newRow("back a day") << berlin << at(7, 14, 0) << -day << false << ""
-                                    << "2025-03-07" << 23 << "2025-03-06" << 17;
+                                    << "2025-03-07" << 23 << "2025-03-06" << 17 << 10791LL;
         QTest::newRow("back an hour") << berlin << at(7, 14, 0) << -3600LL << false << ""
-                                      << "2025-03-07" << 13 << "2025-03-07" << 16;
+                                      << "2025-03-07" << 13 << "2025-03-07" << 16 << 10791LL;
         // Going forward by more than the pause that ends a day ends it.
         QTest::newRow("forward five days") << berlin << at(7, 14, 0) << 5 * day << false << ""
-                                           << "2025-03-12" << 14 << "2025-03-12" << 17;
+                                           << "2025-03-12" << 14 << "2025-03-12" << 17 << 10791LL;
         QTest::newRow("forward two hours past midnight")
             << berlin << at(7, 23, 0) << 7200LL << false << ""
-            << "2025-03-07" << 23 << "2025-03-08" << 4;
+            << "2025-03-07" << 23 << "2025-03-08" << 4 << 10791LL;
+        // Exactly three hours between bookings do not end the working day.
+        QTest::newRow("forward two hours, then exactly three hours")
+            << berlin << at(7, 23, 0) << 7200LL << false << ""
+            << "2025-03-07" << 23 << "2025-03-07" << 23 << 10790LL;
         // A wake starts a new working day wherever the clock now stands.
         QTest::newRow("asleep, back a day") << berlin << at(7, 14, 0) << -day << true << ""
-                                            << "2025-03-06" << 14 << "2025-03-06" << 17;
+                                            << "2025-03-06" << 14 << "2025-03-06" << 17 << 10791LL;
         QTest::newRow("asleep, forward five days")
             << berlin << at(7, 14, 0) << 5 * day << true << ""
-            << "2025-03-12" << 14 << "2025-03-12" << 17;
+            << "2025-03-12" << 14 << "2025-03-12" << 17 << 10791LL;
         // The calendar is the zone the program started in; a restart takes the new
         // one, and the days already booked keep their keys.
         QTest::newRow("restart east") << berlin << at(7, 23, 0) << 0LL << false << "Asia/Tokyo"
-                                      << "2025-03-08" << 7 << "2025-03-08" << 10;
+                                      << "2025-03-08" << 7 << "2025-03-08" << 10 << 10791LL;
         QTest::newRow("restart west, onto a booked day")
             << berlin << at(8, 0, 5) << 0LL << false << "America/Los_Angeles"
-            << "2025-03-07" << 15 << "2025-03-07" << 18;
+            << "2025-03-07" << 15 << "2025-03-07" << 18 << 10791LL;
         QTest::newRow("restart west with the clock back a day")
             << berlin << at(8, 0, 5) << -day << false << "America/Los_Angeles"
-            << "2025-03-06" << 15 << "2025-03-06" << 18;
+            << "2025-03-06" << 15 << "2025-03-06" << 18 << 10791LL;
     }
     void jumps()
     {
@@ -255,6 +261,7 @@ private Q_SLOTS:
         QFETCH(int, afterSlot);
         QFETCH(QString, pausedKey);
         QFETCH(int, pausedSlot);
+        QFETCH(qint64, still);
 
         const QTimeZone tz(zone.toUtf8());
         QVERIFY(tz.isValid());
@@ -295,7 +302,7 @@ private Q_SLOTS:
         moveAndExpect(afterKey, afterSlot);
         QVERIFY(!QTest::currentTestFailed());
 
-        pause(10801);
+        pause(double(still));
         QVERIFY(!QTest::currentTestFailed());
         moveAndExpect(pausedKey, pausedSlot);
         QVERIFY(!QTest::currentTestFailed());

@@ -290,7 +290,8 @@ class TestSoak : public QObject
         const int sittings = 1 + int(uniform(0, 3));
         for (int i = 0; i < sittings; ++i)
             starts << QDateTime(date, QTime(8, 0), zone).addSecs(qint64(uniform(0, 12 * 3600)));
-        if (chance(0.05))
+        const bool late = chance(0.08);
+        if (late)
             starts << QDateTime(date, QTime(23, 40), zone).addSecs(qint64(uniform(0, 900)));
         std::sort(starts.begin(), starts.end());
         for (const QDateTime& at : starts) {
@@ -304,6 +305,12 @@ class TestSoak : public QObject
                 awake(uniform(175, 190) * 60);
                 work(60, reach);
             }
+        }
+        if (late && chance(0.6)) {
+            // Past midnight and left on: back after about three hours, either
+            // still on the evening's working day or on a new one.
+            awake(uniform(150, 210) * 60);
+            work(120, reach);
         }
     }
 
