@@ -25,6 +25,8 @@ packages=(
     trayer
     # a compositor, so the remark bubble's see-through window blends with the desktop
     xcompmgr
+    # the rounded face of the medals' labels (Latin, Cyrillic, Greek)
+    fonts-comfortaa
 )
 
 missing=()

@@ -31,6 +31,7 @@ Item {
     // One spring for every look that hangs on hidden, so they move together.
     SpringValue {
         id: reveal
+        objectName: "reveal"
         target: card.hidden ? 0 : 1
         response: 0.55
         dampingFraction: 0.5

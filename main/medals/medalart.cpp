@@ -102,26 +102,27 @@ QSGNode* MedalArt::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
         return nullptr;
     }
     const qreal ratio = window()->effectiveDevicePixelRatio();
-    const bool repaint = m_dirty || ratio != m_paintedRatio || !imageNode;
-    if (repaint) {
-        m_image = medalart::render(m_face, m_style, ratio);
-        m_paintedRatio = ratio;
-        m_dirty = false;
-    }
     if (!imageNode) {
         imageNode = window()->createImageNode();
         imageNode->setOwnsTexture(true);
         imageNode->setFiltering(QSGTexture::Linear);
+        m_dirty = true;
     }
-    if (repaint)
-        imageNode->setTexture(window()->createTextureFromImage(m_image));
+    if (m_dirty || ratio != m_paintedRatio) {
+        // The texture keeps the pixels; the picture itself is not kept, so a
+        // window of medals holds each one once.
+        imageNode->setTexture(
+            window()->createTextureFromImage(medalart::render(m_face, m_style, ratio)));
+        m_paintedRatio = ratio;
+        m_dirty = false;
+    }
     // The medal's square is centred in the item, whatever size the item has.
     const medalart::Layout l = medalart::layout(m_face.kind, m_style.size, m_face.fontSize,
                                                 m_style.unitSize, m_style.labelSpacing);
     const QRectF painted = medalart::paintedRect(l);
     const QPointF origin((width() - m_style.size) / 2, (height() - m_style.size) / 2);
     imageNode->setRect(
-        QRectF(origin + painted.topLeft(), QSizeF(m_image.width(), m_image.height()) / ratio));
+        QRectF(origin + painted.topLeft(), QSizeF(imageNode->texture()->textureSize()) / ratio));
     return imageNode;
 }
 

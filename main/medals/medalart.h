@@ -69,6 +69,5 @@ private:
     medalart::Style m_style;
     /// The picture is painted again only when something it shows changed.
     bool m_dirty = true;
-    QImage m_image;
     qreal m_paintedRatio = 0;
 };

@@ -42,11 +42,54 @@ QPainterPath ellipse(const QRectF& rect)
     return path;
 }
 
+/// A rounded rectangle with continuous corners: the curvature eases in along
+/// each side instead of jumping to the circle's, so the corner reads smoother and
+/// starts about one and a half radii from it. Where a side is too short for that,
+/// the corners are circular arcs of at most half the side.
 QPainterPath roundedRect(const QRectF& rect, double radius)
 {
     QPainterPath path;
-    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    path.addRoundedRect(rect, r, r);
+    const double half = std::min(rect.width(), rect.height()) / 2;
+    constexpr double reach = 1.52866483;
+    if (radius <= 0 || radius * reach > half) {
+        const double r = std::clamp(radius, 0.0, half);
+        path.addRoundedRect(rect, r, r);
+        return path;
+    }
+    // One corner, the top right, in offsets from the corner along the top edge
+    // (a, inwards) and down the right edge (b); the others are its mirror images.
+    struct Point
+    {
+        double a;
+        double b;
+    };
+    static constexpr Point corner[] = {{1.52866483, 0},          {1.08849323, 0},
+                                       {0.86840689, 0},          {0.63149399, 0.07491100},
+                                       {0.37282392, 0.16905899}, {0.16905899, 0.37282392},
+                                       {0.07491100, 0.63149399}, {0, 0.86840689},
+                                       {0, 1.08849323},          {0, 1.52866483}};
+    const double r = radius;
+    // Each corner: its point and the directions of "inwards along the side it
+    // leaves" and "along the side it enters".
+    const struct
+    {
+        QPointF at;
+        QPointF alongFrom;
+        QPointF alongTo;
+    } corners[] = {{rect.topRight(), {-1, 0}, {0, 1}},
+                   {rect.bottomRight(), {0, -1}, {-1, 0}},
+                   {rect.bottomLeft(), {1, 0}, {0, -1}},
+                   {rect.topLeft(), {0, 1}, {1, 0}}};
+    const auto at = [&](int c, const Point& p) {
+        return corners[c].at + corners[c].alongFrom * (p.a * r) + corners[c].alongTo * (p.b * r);
+    };
+    path.moveTo(at(3, corner[9]));
+    for (int c = 0; c < 4; ++c) {
+        path.lineTo(at(c, corner[0]));
+        for (int i = 1; i + 2 < 10; i += 3)
+            path.cubicTo(at(c, corner[i]), at(c, corner[i + 1]), at(c, corner[i + 2]));
+    }
+    path.closeSubpath();
     return path;
 }
 
@@ -293,7 +336,7 @@ QColor glowColor()
 QColor materialColor()
 {
     // A dark, thin veil: what a blurred dark material leaves of the stage behind.
-    return rgb(22, 22, 28, 0.55);
+    return rgb(44, 44, 50, 0.6);
 }
 
 } // namespace medalart

@@ -45,6 +45,8 @@ struct Line
     double width = 0;
     /// Where its baseline starts, in the medal's coordinates.
     QPointF origin;
+    /// Width of the round outline that thickens the glyphs (0: none).
+    double outline = 0;
 };
 
 struct Labels
@@ -57,6 +59,10 @@ struct Labels
 /// rounded one for the unit, where the system has them.
 QFont valueFont();
 QFont unitFont();
+
+/// The share of the value's size by which its glyphs are thickened, when the
+/// value's face has no heavy weight of its own.
+double heavyOutline();
 
 /// Where the labels go: the value shrinks down to half its size to fit the face
 /// and is cut short only below that; it never wraps.

@@ -8,6 +8,8 @@
 #include <QJsonParseError>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 JsonFileDefaults::JsonFileDefaults(QString path) : m_path(std::move(path))
 {
     removeStaleTemporaries(m_path);
@@ -32,6 +34,10 @@ QJsonValue JsonFileDefaults::value(const QString& key) const
 
 void JsonFileDefaults::setValue(const QString& key, const QJsonValue& value)
 {
+    // The same value again is no change: no write for it.
+    const auto it = m_values.constFind(key);
+    if (it != m_values.constEnd() && it.value() == value)
+        return;
     m_values.insert(key, value);
     m_dirty = true;
 }
@@ -56,14 +62,26 @@ bool JsonFileDefaults::flush()
     if (!writeFileAtomically(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented)))
         return false;
     m_dirty = false;
+    m_known = stamp();
     return true;
+}
+
+JsonFileDefaults::Stamp JsonFileDefaults::stamp() const
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 void JsonFileDefaults::synchronize()
 {
     flush();
-    // Unwritten changes stay authoritative: re-reading would drop them.
-    if (!m_dirty)
+    // Unwritten changes stay authoritative: re-reading would drop them. A file
+    // that nobody touched since we last read or wrote it holds what we hold.
+    if (!m_dirty && !(m_known.exists && stamp() == m_known))
         read();
 }
 
@@ -72,6 +90,7 @@ void JsonFileDefaults::read()
     QFile file(m_path);
     if (!file.exists()) {
         m_values = {};
+        m_known = {};
         return;
     }
     QJsonParseError error{};
@@ -80,6 +99,7 @@ void JsonFileDefaults::read()
         doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (file.isOpen() && error.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
+        m_known = stamp();
         return;
     }
     file.close();

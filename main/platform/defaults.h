@@ -53,6 +53,20 @@ private:
     QString m_path;
     QJsonObject m_values;
     bool m_dirty = false;
+    /// The file as it was when last read or written, to tell whether someone
+    /// else changed it since.
+    struct Stamp
+    {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 seconds = 0;
+        qint64 nanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp() const;
+    Stamp m_known;
     /// The file on disk could not be read and could not be moved aside either.
     bool m_unreadableInPlace = false;
 };

@@ -193,9 +193,9 @@ std::optional<QDateTime> Store::date(QStringView key) const
     const qint64 months = parts[0] * 12 + parts[1] - 1;
     const QDate first(int(months / 12), int(months % 12) + 1, 1);
     const QDate day = first.addDays(parts[2] - 1);
-    // Keys have four-digit years, which keeps their string order the date order;
-    // a day outside them could not be written back under a key that names it.
-    if (!day.isValid() || day.year() < 1 || day.year() > 9999)
+    // A day before year 1 could not be written back under a key that names it
+    // (its year would print with a minus sign).
+    if (!day.isValid() || day.year() < 1)
         return std::nullopt;
     // Qt's dates reach further than its date-times: such a day has no midnight.
     const QDateTime midnight = day.startOfDay(cal);
@@ -228,8 +228,10 @@ void Store::backupIfNeeded()
             return;
         object.insert(it.key(), it.value());
     }
-    writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact));
-    lastBackupDay = k;
+    // A backup that could not be written (full disk, read-only folder) is tried
+    // again at the next save instead of being counted as the day's.
+    if (writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        lastBackupDay = k;
 }
 
 bool Store::sameDay(const QDateTime& a, const QDateTime& b) const

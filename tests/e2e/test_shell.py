@@ -217,8 +217,10 @@ def late_zone(seconds_to_midnight):
     return f"RWT{sign}{h}:{rest // 60:02d}:{rest % 60:02d}", offset
 
 
-def sleep_and_wake(desktop, roamwise, xmove, fakelogind):
-    """Step 6."""
+def logind_stand_in(desktop, fakelogind):
+    """A private system bus with FAKELOGIND on it. Returns the bus address,
+    ask(command) -> answer line, and locks_become(n), which waits until the
+    program holds n sleep locks."""
     with desktop.log("systembus.log") as log:
         bus = desktop.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                             stdout=subprocess.PIPE, stderr=log)
@@ -244,6 +246,12 @@ def sleep_and_wake(desktop, roamwise, xmove, fakelogind):
             time.sleep(0.1)
 
     check(ask(None) == "ready", "logind stand-in did not start")
+    return system_bus, ask, locks_become
+
+
+def sleep_and_wake(desktop, roamwise, xmove, fakelogind):
+    """Step 6."""
+    system_bus, ask, locks_become = logind_stand_in(desktop, fakelogind)
     zone, offset = late_zone(40)
     local = lambda: datetime.datetime.utcnow() + datetime.timedelta(seconds=offset)
     day = local().strftime("%Y-%m-%d")

@@ -140,11 +140,15 @@ class Desktop:
 
     def title(self):
         """The running program's Title over D-Bus, or None until it answers."""
-        done = subprocess.run(["dbus-send", "--session", "--print-reply",
-                               f"--dest={BUS_NAME}", "/app/roamwise/Roamwise",
-                               "org.freedesktop.DBus.Properties.Get",
-                               "string:app.roamwise.Roamwise", "string:Title"],
-                              env=self.tool_env(), capture_output=True, text=True, timeout=10)
+        try:
+            done = subprocess.run(["dbus-send", "--session", "--print-reply",
+                                   f"--dest={BUS_NAME}", "/app/roamwise/Roamwise",
+                                   "org.freedesktop.DBus.Properties.Get",
+                                   "string:app.roamwise.Roamwise", "string:Title"],
+                                  env=self.tool_env(), capture_output=True, text=True,
+                                  timeout=10)
+        except subprocess.TimeoutExpired:
+            return None  # owned, but too busy to answer yet
         if done.returncode != 0 or "variant" not in done.stdout:
             return None
         return done.stdout.split("variant", 1)[1].split(None, 1)[1].strip().strip('"')

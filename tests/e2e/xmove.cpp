@@ -5,8 +5,9 @@
 //   xmove path X0,Y0 X1,Y1 ... [--step N] [--interval-us U] [--points]
 //       Goes to X0,Y0, then along straight lines through the other points, in
 //       steps of at most N pixels (default 10), one event every U microseconds
-//       (default 3000). --points prints every position it sent, one "point X Y"
-//       line each, so a caller can work out what each segment is worth.
+//       (default 3000). --points prints every position it sent, one "point X Y T"
+//       line each, T being the CLOCK_MONOTONIC seconds just after the server took
+//       it, so a caller can work out what each segment is worth and when it came.
 //   xmove rate HZ SECONDS [--circle CX,CY,R] [--speed PX]
 //       Moves round a circle (default centre 480,540, radius 300) at HZ events a
 //       second for SECONDS, PX pixels per event (default 4).
@@ -176,8 +177,12 @@ int runPath(Display* display, int argc, char** argv)
     Mover mover(display, std::lround(intervalUs * 1000));
     auto send = [&](Point p) {
         mover.moveTo(p);
-        if (printPoints)
-            std::printf("point %d %d\n", p.x, p.y);
+        if (printPoints) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("point %d %d %.6f\n", p.x, p.y,
+                        double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+        }
     };
     send(corners.front());
     for (size_t c = 1; c < corners.size(); ++c) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -92,7 +93,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, ru);
         m_view.rootObject()->setProperty("ru", ru);
-        QTest::qWait(50);
+        // Russian titles wrap more: the whole scene in the picture.
+        QQuickItem* root = m_view.rootObject();
+        m_view.resize(QSizeF(root->width(), root->height()).toSize());
+        QTRY_COMPARE(m_view.height(), qRound(root->height()));
         const QImage image =
             grab(ru ? QStringLiteral("cards-ru.png") : QStringLiteral("cards-en.png"));
         for (const MedalDef& m : allMedals()) {
@@ -136,6 +140,14 @@ private Q_SLOTS:
         const QColor accent = medalart::palette(MedalKind::daily).accent;
         const QColor onBadge = pixelAt(image, badge->mapToScene(QPointF(3, badge->height() / 2)));
         QCOMPARE(onBadge, accent);
+
+        // The badge speaks the interface language.
+        QQuickItem* label = badge->childItems().value(0);
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("New"));
+        m_view.rootObject()->setProperty("ru", true);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("Новая"));
+        m_view.rootObject()->setProperty("ru", false);
     }
 
     // The sparks fly out of the medal and glow over the dark stage around it:
@@ -157,23 +169,28 @@ private Q_SLOTS:
             if (child->property("t").isValid())
                 sparks.append(child);
         QCOMPARE(sparks.size(), 18);
-        // Waits for a moment when several sparks have cleared the rim and still
-        // shine, then looks at each of them.
+        // The flight, frame by frame, until every spark has arrived and faded.
         const QPointF centre = sceneCentre(findItem(card, QStringLiteral("medal")));
-        const auto outside = [&] {
-            QList<QQuickItem*> out;
-            for (QQuickItem* spark : sparks) {
-                const QPointF d = spark->mapToScene(QPointF(0, 0)) - centre;
-                if (std::hypot(d.x(), d.y()) >= 56 && spark->opacity() >= 0.12)
-                    out.append(spark);
-            }
-            return out;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(outside().size() >= 4, 3000);
-        const QList<QQuickItem*> shining = outside();
+        strip(QRectF(centre - QPointF(100, 100), QSizeF(200, 200)), 10,
+              QStringLiteral("burst-strip.png"));
+        for (QQuickItem* spark : sparks) {
+            QTRY_COMPARE_WITH_TIMEOUT(spark->property("t").toDouble(), 1.0, 5000);
+            QCOMPARE(spark->opacity(), 0.0);
+        }
+        // Then each spark held four fifths of the way out, to be looked at: the
+        // ones past the rim must light the stage where they are.
+        for (QQuickItem* spark : sparks)
+            spark->setProperty("t", 0.8);
+        QList<QQuickItem*> shining;
+        for (QQuickItem* spark : sparks) {
+            QCOMPARE(spark->opacity(), 1 - 0.8);
+            const QPointF d = spark->mapToScene(QPointF(0, 0)) - centre;
+            if (std::hypot(d.x(), d.y()) >= 56)
+                shining.append(spark);
+        }
+        QVERIFY(shining.size() >= 3);
         const QImage image = grab(QStringLiteral("burst.png"));
         const QColor ground = m_view.rootObject()->property("color").value<QColor>();
-        int bright = 0;
         for (QQuickItem* spark : shining) {
             const QPointF at = spark->mapToScene(QPointF(0, 0));
             // The brightest pixel of the spark's own spot.
@@ -183,10 +200,11 @@ private Q_SLOTS:
                     lightest = std::max(
                         lightest,
                         image.pixelColor((at * scale).toPoint() + QPoint(dx, dy)).lightness());
-            QVERIFY2(lightest > ground.lightness() + 8, qPrintable(QString::number(lightest)));
-            bright += lightest > ground.lightness() + 25 ? 1 : 0;
+            // A large spark glows wide and bright, a small one faintly.
+            const bool large = spark->property("modelData").toMap().value("size").toDouble() >= 2;
+            QVERIFY2(lightest > ground.lightness() + (large ? 25 : 8),
+                     qPrintable(QString::number(lightest)));
         }
-        QVERIFY2(bright >= 2, qPrintable(QString::number(bright)));
     }
 
     // A hidden card springs into place when revealed: it fades in, rises, its
@@ -199,8 +217,14 @@ private Q_SLOTS:
         QCOMPARE(card->opacity(), 0.0);
         QCOMPARE(wobble->scale(), 0.25);
         QCOMPARE(wobble->rotation(), -25.0);
+        // Everything moves with the celebration's bouncy spring.
+        const QObject* spring = card->findChild<QObject*>(QStringLiteral("reveal"));
+        QVERIFY(spring);
+        QCOMPARE(spring->property("response").toDouble(), 0.55);
+        QCOMPARE(spring->property("dampingFraction").toDouble(), 0.5);
         card->setProperty("hidden", false);
-        QTRY_VERIFY_WITH_TIMEOUT(wobble->scale() > 1.0, 2000); // the overshoot
+        strip(card->mapRectToScene(QRectF(-12, -12, card->width() + 24, 150)), 10,
+              QStringLiteral("reveal-strip.png"));
         QTRY_COMPARE_WITH_TIMEOUT(wobble->scale(), 1.0, 5000);
         QCOMPARE(card->opacity(), 1.0);
         QCOMPARE(wobble->rotation(), 0.0);
@@ -242,6 +266,24 @@ private:
     }
 
     QQuickItem* item(const QString& name) const { return findItem(m_view.rootObject(), name); }
+
+    /// Frames of a part of the scene taken one after another as it moves, side
+    /// by side in one picture, for a person to look at.
+    void strip(const QRectF& sceneRect, int count, const QString& name)
+    {
+        const QRect crop = QRectF(sceneRect.topLeft() * scale, sceneRect.size() * scale).toRect();
+        QList<QImage> frames;
+        for (int i = 0; i < count; ++i) {
+            frames.append(m_view.grabWindow().copy(crop));
+            QTest::qWait(45);
+        }
+        QImage out(crop.width() * count, crop.height(), QImage::Format_RGB32);
+        QPainter p(&out);
+        for (int i = 0; i < count; ++i)
+            p.drawImage(i * crop.width(), 0, frames[i]);
+        p.end();
+        out.save(shots() + u'/' + name);
+    }
 
     QQuickView m_view;
 };

@@ -155,8 +155,8 @@ private Q_SLOTS:
         QTest::newRow("signs and spaces are not digits") << "2025- 3-07" << QDateTime();
         // Found by fuzzing: a day before year 1 has no key of its own.
         QTest::newRow("carried back before year 1") << "--\t-1-0\t-1-0" << QDateTime();
-        QTest::newRow("the last four-digit year") << "9999-12-31" << at(9999, 12, 31, 0, 0);
-        QTest::newRow("past the last four-digit year") << "9999-12-32" << QDateTime();
+        QTest::newRow("the first day of year 1") << "1-1-1" << at(1, 1, 1, 0, 0);
+        QTest::newRow("carried into a five-digit year") << "9999-12-32" << at(10000, 1, 1, 0, 0);
     }
     void keysAndDates()
     {
@@ -246,6 +246,29 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(),
                  QJsonObject({{"2025-03-07", 12.0}}));
+    }
+
+    // A backup that could not be written is not the day's backup: the next save
+    // tries again.
+    void failedBackupIsTriedAgain()
+    {
+        // A file where the backup's folder should be: nothing can be written there.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Roamwise"))).removeRecursively());
+        QFile blocker(dir.filePath(QStringLiteral("Roamwise")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Store store = make();
+        store.pending = 3;
+        store.save();
+        QVERIFY(store.lastBackupDay.isEmpty());
+
+        QVERIFY(QFile::remove(blocker.fileName()));
+        store.pending = 1;
+        store.save();
+        QFile file(backupPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(),
+                 QJsonObject({{"2025-03-07", 4.0}}));
     }
 
     void nothingToBackUpWithoutDays()

@@ -2,6 +2,7 @@
 #include "updates/updates.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -713,6 +714,43 @@ private Q_SLOTS:
         QCOMPARE(server->heads.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(field(updates->latest), QJsonValue("1.4.2"), 15000);
         QCOMPARE(server->heads.size(), 1);
+    }
+
+    // An endpoint that takes the request and never answers: the check gives up
+    // after its 15 seconds, changing nothing, and the program's own timers keep
+    // their pace meanwhile (the check never blocks the thread).
+    void silentEndpointGivesUpAfterFifteenSeconds()
+    {
+        server->mode = Silent;
+        auto updates = make();
+        const QJsonObject before = defaults.values;
+        QElapsedTimer waited;
+        waited.start();
+        int ticks = 0;
+        qint64 longestGap = 0;
+        qint64 lastTick = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, waited.elapsed() - lastTick);
+            lastTick = waited.elapsed();
+        });
+        beat.start(100);
+        updates->check(true);
+        QVERIFY(updates->checking());
+        QTRY_VERIFY_WITH_TIMEOUT(!updates->checking(), 25000);
+        // Qt keeps the transfer timeout on a coarse timer, good to 5%.
+        QVERIFY2(waited.elapsed() >= Updates::timeoutMs * 95 / 100,
+                 qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(server->heads.size(), 1);
+        // Nothing but the identifier the request carried.
+        QJsonObject after = defaults.values;
+        after.remove("installID");
+        QCOMPARE(after, before);
+        QVERIFY(!updates->latest);
+        // A beat every 100 ms all along; a blocked thread would show as one long gap.
+        QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
+        QVERIFY(ticks > 50);
     }
 };
 

@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""Faults the program must live through without losing a metre.
+
+usage: test_faults.py ROAMWISE XMOVE FAKELOGIND
+
+On a private Xvfb and session bus, a stand-in logind on a private system bus, in
+a private mount namespace (so it can mount small file systems of its own):
+
+1. Disk: the data folders turn read-only, then fill up. The program keeps
+   running and counting (its title says so), its saves fail without a word and
+   without harming the files on disk, and once the folders can be written again
+   the next save holds every metre.
+2. Quitting in the middle of movement, by SIGTERM and by D-Bus Quit: what was
+   saved is at least what was moved before the request and at most what was
+   moved before the program was gone.
+3. Replaced by another copy in the middle of movement: the new copy goes on
+   from everything the old one counted.
+4. Sleep and wake in the middle of movement: everything moved is booked.
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from test_shell import call, check, get, logind_stand_in, start, wait_exit, wait_ready
+from test_tracking import worth
+from xdesktop import run_test
+
+WHOLE_TEST_SECONDS = 240
+TOLERANCE = 0.005
+# Long straight strokes on the left monitor, few corners: the program may fall
+# behind under load, and only corners would then cost anything.
+STROKES = [p for i in range(12) for p in ((100, 100 + 70 * i), (900, 100 + 70 * i),
+                                           (900, 135 + 70 * i), (100, 135 + 70 * i))]
+
+
+def start_moving(desktop, xmove, corners, interval_us=3000):
+    """xmove along corners in the background; finish() waits and returns the
+    positions sent with the moment each was sent."""
+    process = subprocess.Popen([xmove, "path", *[f"{x},{y}" for x, y in corners], "--step", "10",
+                                "--interval-us", str(interval_us), "--points"],
+                               env=desktop.tool_env(), stdout=subprocess.PIPE, text=True)
+
+    def finish():
+        out, _ = process.communicate(timeout=60)
+        check(process.returncode == 0, "xmove failed")
+        return [(int(x), int(y), float(t)) for _, x, y, t in
+                (line.split() for line in out.splitlines() if line.startswith("point "))]
+
+    return finish
+
+
+def worth_until(stamped, moment):
+    return worth([(x, y) for x, y, t in stamped if t <= moment])
+
+
+def read_json(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def day_total(defaults):
+    return sum(defaults.get("metersByDay", {}).values())
+
+
+def within(value, low, high):
+    return low * (1 - TOLERANCE) - 1e-9 <= value <= high * (1 + TOLERANCE) + 1e-9
+
+
+def disk(desktop, roamwise, xmove, fakelogind):
+    folders = []
+    try:
+        return disk_faults(desktop, roamwise, xmove, fakelogind, folders)
+    finally:
+        for folder in folders:
+            subprocess.run(["umount", "--lazy", folder])
+
+
+def disk_faults(desktop, roamwise, xmove, fakelogind, folders):
+    home = "disk"
+    env = desktop.program_env(home)
+    config, data = env["XDG_CONFIG_HOME"], env["XDG_DATA_HOME"]
+    for folder in (config, data):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", folder], check=True)
+        folders.append(folder)
+    os.makedirs(os.path.join(config, "Roamwise"))
+    defaults_path = os.path.join(config, "Roamwise", "defaults.json")
+    today = time.strftime("%Y-%m-%d")
+    with open(defaults_path, "w") as f:
+        json.dump({"metersByDay": {today: 500.0}, "lang": "en", "loginItemAutoSet": True}, f)
+    system_bus, ask, locks_become = logind_stand_in(desktop, fakelogind)
+    env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus
+    program = start(desktop, roamwise, home, "disk", env)
+    wait_ready(desktop, program)
+    locks_become(1)
+
+    def save_now():
+        # A save happens before every sleep; the lock is let go either way.
+        check(ask("sleep") == "slept 0", "the program kept its sleep lock")
+        check(ask("wake") == "woke", "logind stand-in did not wake")
+        locks_become(1)
+
+    def moved(corners):
+        finish = start_moving(desktop, xmove, corners)
+        points = finish()
+        time.sleep(1.2)  # the title follows at most once a second
+        return worth([(x, y) for x, y, _ in points])
+
+    notes = []
+    total = 500.0
+    for fault in ("read-only", "full"):
+        if fault == "read-only":
+            for folder in (config, data):
+                subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+        else:
+            for folder in (config, data):
+                subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+                filler = os.path.join(folder, "filler")
+                with open(filler, "wb", buffering=0) as f:
+                    try:
+                        while True:
+                            f.write(b"\0" * 4096)
+                    except OSError:
+                        pass
+        before = open(defaults_path, "rb").read()
+        total += moved(STROKES[:8])
+        save_now()
+        check(program.poll() is None, f"the program died on a {fault} disk")
+        shown = get(desktop, "TodayMeters")
+        check(within(shown, total, total), f"{fault}: counting {shown}, moved {total}")
+        check(open(defaults_path, "rb").read() == before, f"{fault}: the file on disk changed")
+        left = os.listdir(os.path.join(config, "Roamwise"))
+        check(left == ["defaults.json"], f"{fault}: {left}")
+        notes.append(f"{fault}: still counting, {shown:.3f} m in memory, file untouched")
+
+    for folder in (config, data):
+        os.remove(os.path.join(folder, "filler"))
+    save_now()
+    saved = day_total(read_json(defaults_path))
+    check(within(saved, total, total), f"after the disk came back: saved {saved}, moved {total}")
+    backup = read_json(os.path.join(data, "Roamwise", "history.json"))
+    check(within(sum(backup.values()), total, total), f"backup holds {backup}")
+    program.send_signal(signal.SIGTERM)
+    wait_exit(program, "SIGTERM after the disk faults")
+    notes.append(f"writable again: {saved:.3f} m saved of {total:.3f} m moved")
+    return notes
+
+
+def quit_mid_movement(desktop, roamwise, xmove):
+    notes = []
+    for how in ("SIGTERM", "Quit"):
+        home = "quit-" + how
+        program = start(desktop, roamwise, home, home)
+        wait_ready(desktop, program)
+        finish = start_moving(desktop, xmove, STROKES)
+        time.sleep(1.5)
+        asked = time.monotonic()
+        if how == "SIGTERM":
+            program.send_signal(signal.SIGTERM)
+        else:
+            call(desktop, "Quit")
+        wait_exit(program, how)
+        gone = time.monotonic()
+        points = finish()
+        saved = day_total(read_json(os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"],
+                                                 "Roamwise", "defaults.json")))
+        low, high = worth_until(points, asked), worth_until(points, gone)
+        check(within(saved, low, high), f"{how}: saved {saved}, moved {low} to {high}")
+        notes.append(f"{how} mid-movement: saved {saved:.4f} m; moved {low:.4f} m before the "
+                     f"request, {high:.4f} m before exit")
+    return notes
+
+
+def replaced_mid_movement(desktop, roamwise, xmove):
+    home = "replaced"
+    other = os.path.join(desktop.dir, "roamwise-other")
+    shutil.copy2(roamwise, other)
+    first = start(desktop, roamwise, home, "replaced-1")
+    wait_ready(desktop, first)
+    finish = start_moving(desktop, xmove, STROKES)
+    time.sleep(1.2)
+    launched = time.monotonic()
+    second = start(desktop, other, home, "replaced-2")
+    wait_exit(first, "the replaced copy")
+    wait_ready(desktop, second)
+    points = finish()
+    time.sleep(1.2)
+    second.send_signal(signal.SIGTERM)
+    wait_exit(second, "SIGTERM to the new copy")
+    saved = day_total(read_json(os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"],
+                                             "Roamwise", "defaults.json")))
+    low, high = worth_until(points, launched), worth([(x, y) for x, y, _ in points])
+    check(within(saved, low, high), f"replacement: saved {saved}, moved {low} to {high}")
+    return [f"replaced mid-movement: saved {saved:.4f} m; {low:.4f} m moved before the new "
+            f"copy started, {high:.4f} m in all"]
+
+
+def sleep_mid_movement(desktop, roamwise, xmove, fakelogind):
+    home = "sleep"
+    system_bus, ask, locks_become = logind_stand_in(desktop, fakelogind)
+    env = desktop.program_env(home)
+    env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus
+    program = start(desktop, roamwise, home, "sleep", env)
+    wait_ready(desktop, program)
+    locks_become(1)
+    finish = start_moving(desktop, xmove, STROKES)
+    time.sleep(1.0)
+    check(ask("sleep") == "slept 0", "the program kept its sleep lock")
+    time.sleep(0.5)
+    check(ask("wake") == "woke", "logind stand-in did not wake")
+    points = finish()
+    time.sleep(1.2)
+    program.send_signal(signal.SIGTERM)
+    wait_exit(program, "SIGTERM after sleep and wake")
+    saved = day_total(read_json(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise",
+                                             "defaults.json")))
+    moved = worth([(x, y) for x, y, _ in points])
+    check(within(saved, moved, moved), f"sleep and wake: saved {saved}, moved {moved}")
+    return [f"sleep and wake mid-movement: saved {saved:.4f} m of {moved:.4f} m"]
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    # Mounts of our own, seen by no one else and gone with us.
+    if os.environ.get("ROAMWISE_FAULTS_NAMESPACE") != "1":
+        os.environ["ROAMWISE_FAULTS_NAMESPACE"] = "1"
+        unshare = ["unshare", "--mount", "--propagation", "private"]
+        if os.getuid() != 0:
+            unshare[1:1] = ["--user", "--map-root-user"]
+        os.execvp(unshare[0], unshare + [sys.executable, *sys.argv])
+    roamwise, xmove, fakelogind = (os.path.abspath(p) for p in sys.argv[1:])
+
+    def scenes(desktop):
+        return (disk(desktop, roamwise, xmove, fakelogind)
+                + quit_mid_movement(desktop, roamwise, xmove)
+                + replaced_mid_movement(desktop, roamwise, xmove)
+                + sleep_mid_movement(desktop, roamwise, xmove, fakelogind))
+
+    return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
