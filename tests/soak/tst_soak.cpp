@@ -382,6 +382,7 @@ private Q_SLOTS:
 
         // The hour table holds the working day and the day before, as kept.
         QVERIFY(maxHours <= 2);
+        QVERIFY(defaults.disk.value("metersByHour").toObject().size() <= 2);
         for (auto it = store.hours.cbegin(); it != store.hours.cend(); ++it) {
             for (int h = 0; h < 24; ++h)
                 QVERIFY2(std::abs(it.value()[size_t(h)] - modelHours[it.key()][size_t(h)]) <= 1e-6,
