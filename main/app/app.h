@@ -90,6 +90,10 @@ public:
     /// Ends the program the normal way, through willTerminate().
     Q_INVOKABLE void quit();
 
+    /// The minute's chores, as the one-minute timer runs them: save, refresh the
+    /// title, evaluate medals, then let the remark engine have its say.
+    void housekeeping();
+
 Q_SIGNALS:
     void titleChanged(const QString& title);
     /// The minute's chores are done: medals and update state may have changed.
@@ -108,7 +112,6 @@ Q_SIGNALS:
     void closeWindowsRequested();
 
 private:
-    void housekeeping();
     void booked();
 
     Platform m_platform;

@@ -22,6 +22,8 @@ namespace {
 constexpr double sampleWindow = 3720;
 /// A remark that finds no pause within this long is dropped.
 constexpr double waitLimit = 1800;
+/// After the stern shake remark, shaking says nothing for this long.
+constexpr double shakeQuiet = 3600;
 /// Stillness this long means the user has left; the remark waits for their return.
 constexpr double awayAfter = 20;
 constexpr int pollMs = 200;
@@ -93,7 +95,17 @@ void LiveCursor::evaluate()
     record();
     if (!enabled() || bubbleShown() || pending || shownToday() >= maxPerDay)
         return;
-    if (!(epochNow() - m_defaults.value(QStringLiteral("liveLastShown")).toDouble() > minGap))
+    const QString lastShownKey = QStringLiteral("liveLastShown");
+    const double now = epochNow();
+    double lastShown = m_defaults.value(lastShownKey).toDouble();
+    // A remark shown "later" than now means the clock has been set back since.
+    // The gap then counts from now: a clock that was wrong for a while holds the
+    // remarks back by one gap, not by however far it was wrong.
+    if (lastShown > now) {
+        lastShown = now;
+        m_defaults.setValue(lastShownKey, now);
+    }
+    if (!(now - lastShown > minGap))
         return;
     if (!(m_clock.uptime() - lastMove < 60))
         return;
@@ -252,7 +264,15 @@ void LiveCursor::trackShake(QPointF p, double t)
     const QString quietKey = QStringLiteral("live.shakeQuietUntil");
     const QString firstKey = QStringLiteral("live.shakeFirstShown");
     const double now = epochNow();
-    if (now < m_defaults.value(quietKey).toDouble())
+    double quietUntil = m_defaults.value(quietKey).toDouble();
+    // The quiet lasts an hour from the stern remark. A mark further ahead than
+    // that was set by a clock that has been put back since: the quiet then lasts
+    // an hour from now, not for as long as the clock was wrong.
+    if (quietUntil - now > shakeQuiet) {
+        quietUntil = now + shakeQuiet;
+        m_defaults.setValue(quietKey, quietUntil);
+    }
+    if (now < quietUntil)
         return;
     const bool ru = isRU(m_defaults);
     QString text;
@@ -261,7 +281,7 @@ void LiveCursor::trackShake(QPointF p, double t)
         text = ru ? QString::fromUtf8("Не бесись") : QStringLiteral("Easy there!");
     } else {
         m_defaults.setValue(firstKey, false);
-        m_defaults.setValue(quietKey, now + 3600);
+        m_defaults.setValue(quietKey, now + shakeQuiet);
         text = ru ? QString::fromUtf8("Успокойся") : QStringLiteral("Calm down");
     }
     pending = text;

@@ -525,6 +525,32 @@ private Q_SLOTS:
         QCOMPARE(live->pending, QString("Easy there!"));
     }
 
+    // The hour of quiet after the stern remark is an hour on the clock that set
+    // it. Put back, the clock keeps shaking quiet for an hour at most, not for
+    // as long as it was put back.
+    void shakeQuietAfterTheClockIsPutBack_data()
+    {
+        QTest::addColumn<qint64>("back");
+        QTest::newRow("not put back") << 0LL;
+        QTest::newRow("put back ten minutes") << 600LL;
+        QTest::newRow("put back a day") << 86400LL;
+        QTest::newRow("put back a year") << 365 * 86400LL;
+    }
+    void shakeQuietAfterTheClockIsPutBack()
+    {
+        QFETCH(qint64, back);
+        QCOMPARE(shake("qqqqqq"), 6);
+        live->pending.reset();
+        QCOMPARE(shake("qqqqqq"), 6);
+        QCOMPARE(live->pending, QString("Calm down"));
+        live->pending.reset();
+        clock.wall = clock.wall.addSecs(-back);
+        QCOMPARE(shake("qqqqqq"), 0);
+        clock.advance(3600);
+        QCOMPARE(shake("qqqqqq"), 6);
+        QCOMPARE(live->pending, QString("Easy there!"));
+    }
+
     // Four turns of one sense without a sharp corner or a pause give the remark.
     void spiral_data()
     {
