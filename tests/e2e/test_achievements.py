@@ -29,6 +29,7 @@ import time
 
 sys.dont_write_bytecode = True
 
+from test_chart import shoot
 from xdesktop import BUS_NAME, Failure, run_test
 
 READY_SECONDS = 60
@@ -67,21 +68,6 @@ def wait_windows(desktop, lang, count, seconds=30):
               f"expected {count} achievements window(s), found {len(windows(desktop, lang))}")
         time.sleep(0.05)
     return windows(desktop, lang)
-
-
-def geometry(desktop, window):
-    out = desktop.run_tool(["xdotool", "getwindowgeometry", "--shell", window])
-    values = dict(line.split("=", 1) for line in out.split())
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def shoot(desktop, window, path):
-    x, y, w, h = geometry(desktop, window)
-    whole = path + ".root.png"
-    desktop.run_tool(["import", "-window", "root", whole])
-    desktop.run_tool(["convert", whole, "-crop", f"{w}x{h}+{x}+{y}", "+repage", path])
-    os.remove(whole)
-    return (x, y, w, h)
 
 
 def share(desktop, path, colours, crop=None, fuzz="8%"):
