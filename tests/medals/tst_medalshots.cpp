@@ -5,6 +5,7 @@
 // card, the badge in its family's colour, sparks around a bursting medal, and the
 // hop under the pointer. The pictures are kept in shots/ next to this binary.
 #include "medalgeometry.h"
+#include "shots.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -21,22 +22,12 @@ Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 
 namespace {
 
-constexpr qreal scale = 2;
+using shots::findItem;
+using shots::scale;
 
 QColor pixelAt(const QImage& image, QPointF scenePoint)
 {
     return image.pixelColor((scenePoint * scale).toPoint());
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QPointF sceneCentre(QQuickItem* item)
@@ -290,12 +281,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    // Pictures at 2x, as on a high-density screen, drawn the program's way.
-    qputenv("QT_SCALE_FACTOR", "2");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestMedalShots test;
-    return QTest::qExec(&test, argc, argv);
+    return shots::run<TestMedalShots>(argc, argv);
 }
 
 #include "tst_medalshots.moc"

@@ -3,6 +3,8 @@
 // its lift, the panel backdrop over black and over a busy desktop, and a soft
 // shadow (the software renderer would silently drop a shader-drawn one). The
 // pictures are kept in shots/ next to this test's binary for a person to look at.
+#include "shots.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -14,7 +16,8 @@ Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
 
 namespace {
 
-constexpr qreal scale = 2;
+using shots::findItem;
+using shots::scale;
 
 /// Mean grey of a small square of the picture around a scene point.
 double greyAround(const QImage& image, QPointF scenePoint, int radiusPx = 2)
@@ -43,19 +46,6 @@ double greySpread(const QImage& image, QRectF sceneRect)
         }
     const double mean = sum / n;
     return std::sqrt(std::max(sumSquares / n - mean * mean, 0.0));
-}
-
-/// The item of that name under root, searched among the items it shows (a
-/// Repeater's delegates are its parent's visual children, not QObject children).
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QRectF sceneRect(QQuickItem* item)
@@ -184,12 +174,7 @@ private:
 
 int main(int argc, char* argv[])
 {
-    // Pictures at 2x, as on a high-density screen, drawn the program's way.
-    qputenv("QT_SCALE_FACTOR", "2");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    TestUiShots test;
-    return QTest::qExec(&test, argc, argv);
+    return shots::run<TestUiShots>(argc, argv);
 }
 
 #include "tst_uishots.moc"
