@@ -4,8 +4,8 @@
 // first launch after the earned table was lost, pays the "nothing earned" one.
 
 #include "../tests/fakes/fakes.h"
-#include "achievements/achievements.h"
-#include "store/store.h"
+#include "logic/achievements/achievements.h"
+#include "logic/store/store.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

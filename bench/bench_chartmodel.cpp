@@ -2,8 +2,8 @@
 // bar, label and tick placed, over a two-year history.
 
 #include "../tests/fakes/fakes.h"
-#include "app/app.h"
-#include "chart/chartmodel.h"
+#include "logic/store/store.h"
+#include "views/chart/chartmodel.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -24,14 +24,10 @@ void periodSwitch(benchmark::State& state)
     for (int i = 0; i < 730; ++i)
         days.insert(clock.wall.date().addDays(-i).toString(Qt::ISODate), 1000.0 + i);
     defaults.values.insert("metersByDay", days);
-    defaults.values.insert("loginItemAutoSet", true);
-    FakeScreens screens;
-    FakePointer pointer;
-    FakePower power;
-    App app(Platform{clock, defaults, screens, pointer, power}, QTimeZone::systemTimeZone(),
-            dir.filePath("history.json"), LoginItem(dir.filePath("autostart.desktop"), {}));
+    Store store(clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json"));
     ChartModel model;
-    model.setApp(&app);
+    model.setStore(&store);
+    model.setDefaults(&defaults);
     model.setSize(QSizeF(662, 300));
     int period = 0;
     for (auto _ : state) {

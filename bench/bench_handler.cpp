@@ -2,9 +2,9 @@
 // cannot avoid, and the heap allocations it makes per event (there should be none).
 
 #include "../tests/fakes/fakes.h"
-#include "live/livecursor.h"
-#include "store/store.h"
-#include "tracking/tracker.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "logic/tracking/tracker.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

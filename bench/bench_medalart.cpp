@@ -2,8 +2,8 @@
 // glow, gloss, labels, at 2x pixels) against the plainest thing in its place: a
 // filled circle of the same size on a picture of the same size.
 
-#include "achievements/medals.h"
-#include "medalpainter.h"
+#include "logic/achievements/medals.h"
+#include "views/medals/medalpainter.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // the same 365 day keys that any summary of a year must build and look up.
 
 #include "../tests/fakes/fakes.h"
-#include "stats/summary.h"
-#include "store/store.h"
+#include "logic/stats/summary.h"
+#include "logic/store/store.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

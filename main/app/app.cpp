@@ -1,8 +1,8 @@
 #include "app.h"
 
-#include "achievements/tabtexts.h"
-#include "language.h"
-#include "menu/menucontents.h"
+#include "logic/achievements/tabtexts.h"
+#include "logic/language/language.h"
+#include "logic/menu/menucontents.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/pointer.h"
@@ -98,9 +98,7 @@ void App::booked()
 
 void App::toggleLang()
 {
-    m_platform.defaults.setValue(QStringLiteral("lang"), isRU(m_platform.defaults)
-                                                             ? QStringLiteral("en")
-                                                             : QStringLiteral("ru"));
+    toggleLanguage(m_platform.defaults);
     m_platform.defaults.flush();
     shownTitle.clear();
     updateTitle();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "achievements/achievements.h"
-#include "live/livecursor.h"
+#include "logic/achievements/achievements.h"
+#include "logic/menu/menupanel.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "logic/tracking/tracker.h"
+#include "logic/updates/updates.h"
 #include "loginitem.h"
-#include "menu/menupanel.h"
-#include "store/store.h"
-#include "tracking/tracker.h"
-#include "updates/updates.h"
 
 #include <QDateTime>
 #include <QObject>

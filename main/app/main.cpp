@@ -2,13 +2,14 @@
 #include "dbusservice.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/logind.h"
-#include "platform/unixsignals.h"
+#include "platform/linux/logind.h"
+#include "platform/linux/unixsignals.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
 #include "singleinstance.h"
 #include "trayicon.h"
+#include "views/bubble/remarkbubble.h"
 #include "windowsloader.h"
 
 #include <QApplication>
@@ -77,18 +78,19 @@ int main(int argc, char* argv[])
 
     // The remark bubble: placed in Qt's coordinates (the pointer and the usable
     // area of each display, panels excluded), dismissed by any click or key.
-    LiveCursor& live = app.live;
-    live.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
-    live.pointerAt = [] { return QPointF(QCursor::pos()); };
-    live.screenAreas = [] {
+    RemarkBubble bubble;
+    bubble.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
+    bubble.pointerAt = [] { return QPointF(QCursor::pos()); };
+    bubble.screenAreas = [] {
         QList<ScreenArea> areas;
         for (const QScreen* screen : QGuiApplication::screens())
             areas.append({screen->geometry(), screen->availableGeometry()});
         return areas;
     };
-    live.buttonsPressed = [&pointer] { return pointer.buttonsHeld(); };
-    live.watchPresses = [&pointer](bool on) { pointer.watchPresses(on); };
-    QObject::connect(&pointer, &X11Pointer::pressed, &live, &LiveCursor::pressed);
+    bubble.watchPresses = [&pointer](bool on) { pointer.watchPresses(on); };
+    QObject::connect(&pointer, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
+    app.live.view = &bubble;
+    app.live.buttonsPressed = [&pointer] { return pointer.buttonsHeld(); };
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

@@ -1,9 +1,12 @@
 #include "windowhost.h"
 
-#include "app.h"
-#include "language.h"
-#include "live/quickbubblepanel.h"
-#include "menu/menuwindow.h"
+#include "logic/achievements/achievements.h"
+#include "logic/language/language.h"
+#include "logic/menu/menupanel.h"
+#include "logic/store/store.h"
+#include "platform/defaults.h"
+#include "views/bubble/quickbubblepanel.h"
+#include "views/menu/menuwindow.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -14,7 +17,9 @@
 
 #include <malloc.h>
 
-WindowHost::WindowHost(App& app, QObject* parent) : QObject(parent), m_app(app) {}
+WindowHost::WindowHost(WindowSources sources, QObject* parent)
+    : QObject(parent), m_sources(std::move(sources))
+{}
 
 WindowHost::~WindowHost()
 {
@@ -41,7 +46,7 @@ QQmlEngine& WindowHost::engine()
 QObject* WindowHost::makeBubble(QObject* model)
 {
     QQmlComponent component(&engine());
-    component.setData("import Roamwise.Live\nBubbleWindow {}\n",
+    component.setData("import Roamwise.Bubble\nBubbleWindow {}\n",
                       QUrl(QStringLiteral("qrc:/roamwise/bubble.qml")));
     if (!component.isReady()) {
         qWarning("roamwise: %s", qPrintable(component.errorString()));
@@ -123,18 +128,21 @@ void WindowHost::showChart()
 {
     if (!m_chart)
         m_chart = create(QStringLiteral("Roamwise.Chart"), QStringLiteral("ChartWindow"),
-                         {{QStringLiteral("app"), QVariant::fromValue(&m_app)}});
+                         {{QStringLiteral("store"), QVariant::fromValue(&m_sources.store)},
+                          {QStringLiteral("defaults"), QVariant::fromValue(&m_sources.defaults)}});
     present(m_chart);
 }
 
 void WindowHost::showAchievements(int startTab, bool rebuild)
 {
     if (!m_achievements) {
-        const QString title =
-            isRU(m_app.defaults()) ? QStringLiteral("Достижения") : QStringLiteral("Achievements");
+        const QString title = isRU(m_sources.defaults) ? QStringLiteral("Достижения")
+                                                       : QStringLiteral("Achievements");
         m_achievements =
             create(QStringLiteral("Roamwise.Achievements"), QStringLiteral("AchievementsWindow"),
-                   {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
+                   {{QStringLiteral("achievements"), QVariant::fromValue(&m_sources.achievements)},
+                    {QStringLiteral("store"), QVariant::fromValue(&m_sources.store)},
+                    {QStringLiteral("defaults"), QVariant::fromValue(&m_sources.defaults)},
                     {QStringLiteral("startTab"), startTab},
                     {QStringLiteral("title"), title}});
     } else if (rebuild) {
@@ -156,23 +164,27 @@ void WindowHost::showMenu()
     // A window of an earlier opening that is still on its way out goes now,
     // without closing the menu that is opening.
     if (m_menu) {
-        m_menu->disconnect(&m_app.menu);
+        m_menu->disconnect(&m_sources.menu);
         m_menu->close();
     }
     m_menu = qobject_cast<MenuWindow*>(
         create(QStringLiteral("Roamwise.Menu"), QStringLiteral("MenuPanelWindow"),
-               {{QStringLiteral("app"), QVariant::fromValue(&m_app)},
-                {QStringLiteral("menu"), QVariant::fromValue(&m_app.menu)}}));
+               {{QStringLiteral("menu"), QVariant::fromValue(&m_sources.menu)}}));
     if (!m_menu) {
-        m_app.menu.close();
+        m_sources.menu.close();
         return;
     }
-    // However the window goes, the menu counts as closed.
-    connect(m_menu, &QWindow::visibleChanged, &m_app.menu, [menu = &m_app.menu](bool visible) {
-        if (!visible)
-            menu->close();
+    connect(m_menu, &MenuWindow::quitRequested, this, [this] {
+        if (m_sources.quit)
+            m_sources.quit();
     });
-    m_menu->popUp(m_app.menu.anchor());
+    // However the window goes, the menu counts as closed.
+    connect(m_menu, &QWindow::visibleChanged, &m_sources.menu,
+            [menu = &m_sources.menu](bool visible) {
+                if (!visible)
+                    menu->close();
+            });
+    m_menu->popUp(m_sources.menu.anchor());
 }
 
 void WindowHost::closeMenu()

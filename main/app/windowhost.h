@@ -1,10 +1,11 @@
 #pragma once
 
+#include "windowsources.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 
-class App;
 class MenuWindow;
 class QQmlEngine;
 
@@ -15,7 +16,7 @@ class WindowHost : public QObject
 {
     Q_OBJECT
 public:
-    explicit WindowHost(App& app, QObject* parent = nullptr);
+    explicit WindowHost(WindowSources sources, QObject* parent = nullptr);
     ~WindowHost() override;
 
     Q_INVOKABLE void showChart();
@@ -47,7 +48,7 @@ private:
     QQuickWindow* create(const QString& module, const QString& type, const QVariantMap& properties);
     void present(QQuickWindow* window);
 
-    App& m_app;
+    WindowSources m_sources;
     QQmlEngine* m_engine = nullptr;
     QPointer<QQuickWindow> m_chart;
     QPointer<MenuWindow> m_menu;

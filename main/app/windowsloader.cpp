@@ -1,7 +1,8 @@
 #include "windowsloader.h"
 
 #include "app.h"
-#include "live/bubble.h"
+#include "views/bubble/bubble.h"
+#include "windowsources.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -43,9 +44,11 @@ QObject* WindowsLoader::host()
                              QStringLiteral(ROAMWISE_MODULE_DIR)};
     for (const QString& place : places) {
         QLibrary module(place + QStringLiteral("/libroamwise-windows.so"));
-        using Create = QObject* (*)(App*);
+        using Create = QObject* (*)(const WindowSources*);
         if (const auto create = reinterpret_cast<Create>(module.resolve("roamwise_windows"))) {
-            m_host = create(&m_app);
+            const WindowSources sources{m_app.store, m_app.defaults(), m_app.achievements,
+                                        m_app.menu, [app = &m_app] { app->quit(); }};
+            m_host = create(&sources);
             m_host->setParent(this);
             return m_host;
         }

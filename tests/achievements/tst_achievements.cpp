@@ -1,6 +1,6 @@
-#include "achievements/achievements.h"
 #include "fakes.h"
-#include "store/store.h"
+#include "logic/achievements/achievements.h"
+#include "logic/store/store.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -1,8 +1,9 @@
-#include "achievements/achievementsmodel.h"
-#include "achievements/backdrop.h"
-#include "achievements/firefliesview.h"
-#include "app/app.h"
 #include "fakes.h"
+#include "logic/achievements/achievements.h"
+#include "logic/store/store.h"
+#include "views/achievements/achievementsmodel.h"
+#include "views/achievements/backdrop.h"
+#include "views/achievements/firefliesview.h"
 
 #include <QJsonArray>
 #include <QQuickWindow>
@@ -29,15 +30,27 @@ class TestAchievementsModel : public QObject
     QTemporaryDir dir;
     FakeClock clock;
     MemoryDefaults defaults;
-    FakeScreens screens;
-    FakePointer pointer;
-    FakePower power;
 
-    std::unique_ptr<App> make()
+    /// What a window's model is given: the history and the medals earned in it.
+    struct Sources
     {
-        return std::make_unique<App>(Platform{clock, defaults, screens, pointer, power}, berlin,
-                                     dir.filePath("history.json"),
-                                     LoginItem(dir.filePath("autostart/roamwise.desktop"), "rw"));
+        Sources(const Clock& clock, Defaults& defaults, const QString& backupPath)
+            : store(clock, defaults, berlin, backupPath), achievements(clock, defaults, store)
+        {}
+        Store store;
+        Achievements achievements;
+    };
+
+    std::unique_ptr<Sources> make()
+    {
+        return std::make_unique<Sources>(clock, defaults, dir.filePath("history.json"));
+    }
+
+    void give(AchievementsModel& model, Sources& sources)
+    {
+        model.setAchievements(&sources.achievements);
+        model.setStore(&sources.store);
+        model.setDefaults(&defaults);
     }
 
 private Q_SLOTS:
@@ -54,15 +67,15 @@ private Q_SLOTS:
     // once; the tabs list today's medals and every medal, each with its date.
     void beginCelebratesTheUnseen()
     {
-        auto app = make();
-        app->store.dayDate = clock.wall;
-        app->store.days.insert("2026-12-15", 500);
-        app->store.days.insert("2026-12-16", 1000);
-        app->achievements.evaluate();
-        app->achievements.seen.insert("eiffel");
+        auto src = make();
+        src->store.dayDate = clock.wall;
+        src->store.days.insert("2026-12-15", 500);
+        src->store.days.insert("2026-12-16", 1000);
+        src->achievements.evaluate();
+        src->achievements.seen.insert("eiffel");
 
         AchievementsModel model;
-        model.setApp(app.get());
+        give(model, *src);
         QCOMPARE(ids(model.todayItems()), (QStringList{"burj", "km1", "day1"}));
         QCOMPARE(ids(model.allItems()), (QStringList{"eiffel", "burj", "km1", "day1"}));
         QCOMPARE(model.allItems().first().toMap().value("date").toString(), "Dec 15, 2026");
@@ -74,7 +87,7 @@ private Q_SLOTS:
         model.begin();
         QCOMPARE(confetti.count(), 1);
         QCOMPARE(model.celebration()->pending(), (QSet<QString>{"burj", "km1", "day1"}));
-        QVERIFY(app->achievements.unseenIDs().isEmpty());
+        QVERIFY(src->achievements.unseenIDs().isEmpty());
         QCOMPARE(defaults.disk.value("achievementsSeen").toArray().size(), 4);
 
         // Nothing unseen: the next look celebrates nothing.
@@ -83,7 +96,7 @@ private Q_SLOTS:
 
         // A medal earned while the window is open is found by the next look,
         // celebrated, and listed at once.
-        app->store.days.insert("2026-12-16", 2100);
+        src->store.days.insert("2026-12-16", 2100);
         model.check();
         QCOMPARE(confetti.count(), 2);
         QVERIFY(model.celebration()->pending().contains("day2"));
@@ -94,13 +107,13 @@ private Q_SLOTS:
     // A special medal's card reads its note in the All tab.
     void specialNotes()
     {
-        auto app = make();
-        app->store.days.insert("2026-12-16", 100);
-        app->achievements.earned.insert("anniv", "2026-11-30");
-        app->achievements.earned.insert("k5", "2026-11-29");
+        auto src = make();
+        src->store.days.insert("2026-12-16", 100);
+        src->achievements.earned.insert("anniv", "2026-11-30");
+        src->achievements.earned.insert("k5", "2026-11-29");
         defaults.values.insert("lang", "ru");
         AchievementsModel model;
-        model.setApp(app.get());
+        give(model, *src);
         QVERIFY(model.ru());
         QCOMPARE(ids(model.allItems()), (QStringList{"k5", "anniv"}));
         QCOMPARE(model.allItems()[1].toMap().value("date").toString(), "Год с Roamwise");
@@ -113,11 +126,11 @@ private Q_SLOTS:
     // The empty Today tab's medal is today's distance in the interface language.
     void liveMedal()
     {
-        auto app = make();
-        app->store.dayDate = clock.wall;
-        app->store.days.insert("2026-12-16", 12345);
+        auto src = make();
+        src->store.dayDate = clock.wall;
+        src->store.days.insert("2026-12-16", 12345);
         AchievementsModel model;
-        model.setApp(app.get());
+        give(model, *src);
         QCOMPARE(model.liveMedal().value("value").toString(), "12.3");
         QCOMPARE(model.liveMedal().value("unit").toString(), "km");
         QCOMPARE(model.liveMedal().value("fontSize").toDouble(), 20.0);
@@ -126,7 +139,7 @@ private Q_SLOTS:
         QSignalSpy spy(&model, &AchievementsModel::liveMedalChanged);
         model.setLiveActive(true);
         QVERIFY(model.liveActive());
-        app->store.pending = 100;
+        src->store.pending = 100;
         QTRY_COMPARE(model.liveMedal().value("value").toString(), "12.4");
         model.setLiveActive(false);
         QVERIFY(!model.liveActive());

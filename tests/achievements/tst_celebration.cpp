@@ -1,6 +1,6 @@
-#include "achievements/celebration.h"
-#include "achievements/medals.h"
 #include "fakescheduler.h"
+#include "logic/achievements/celebration.h"
+#include "logic/achievements/medals.h"
 
 #include <QTest>
 

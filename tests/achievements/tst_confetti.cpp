@@ -1,4 +1,4 @@
-#include "achievements/confetti.h"
+#include "views/achievements/confetti.h"
 
 #include <QTest>
 

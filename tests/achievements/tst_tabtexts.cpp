@@ -1,7 +1,7 @@
-#include "achievements/fireflies.h"
-#include "achievements/tabtexts.h"
 #include "fakes.h"
-#include "store/store.h"
+#include "logic/achievements/tabtexts.h"
+#include "logic/store/store.h"
+#include "views/achievements/fireflies.h"
 
 #include <QTest>
 

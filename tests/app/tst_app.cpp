@@ -1,7 +1,7 @@
 #include "app/app.h"
-#include "app/language.h"
 #include "app/loginitem.h"
 #include "fakes.h"
+#include "logic/language/language.h"
 
 #include <QFile>
 #include <QJsonObject>

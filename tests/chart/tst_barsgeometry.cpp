@@ -1,4 +1,4 @@
-#include "chart/barsgeometry.h"
+#include "views/chart/barsgeometry.h"
 
 #include <QTest>
 

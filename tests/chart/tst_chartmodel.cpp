@@ -1,6 +1,6 @@
-#include "app/app.h"
-#include "chart/chartmodel.h"
 #include "fakes.h"
+#include "logic/store/store.h"
+#include "views/chart/chartmodel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,10 +14,7 @@ class TestChartModel : public QObject
     QTemporaryDir dir;
     FakeClock clock;
     MemoryDefaults defaults;
-    FakeScreens screens;
-    FakePointer pointer;
-    FakePower power;
-    std::unique_ptr<App> app;
+    std::unique_ptr<Store> store;
     std::unique_ptr<ChartModel> model;
 
 private Q_SLOTS:
@@ -27,15 +24,14 @@ private Q_SLOTS:
         clock.wall = QDateTime(QDate(2025, 1, 11), QTime(15, 0), QTimeZone("Europe/Berlin"));
         defaults = MemoryDefaults{};
         defaults.values.insert("lang", "en");
-        defaults.values.insert("loginItemAutoSet", true);
         defaults.values.insert(
             "metersByDay",
             QJsonObject{{"2025-01-07", 1000.0}, {"2025-01-09", 4000.0}, {"2025-01-11", 2000.0}});
-        app = std::make_unique<App>(Platform{clock, defaults, screens, pointer, power},
-                                    QTimeZone("Europe/Berlin"), dir.filePath("history.json"),
-                                    LoginItem(dir.filePath("autostart.desktop"), {}));
+        store = std::make_unique<Store>(clock, defaults, QTimeZone("Europe/Berlin"),
+                                        dir.filePath("history.json"));
         model = std::make_unique<ChartModel>();
-        model->setApp(app.get());
+        model->setStore(store.get());
+        model->setDefaults(&defaults);
         model->setSize(QSizeF(740, 322)); // a 700 x 300 plot
     }
 
@@ -112,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(!model->active());
         model->setActive(true);
         QVERIFY(model->active());
-        app->store.pending = 3000;
+        store->pending = 3000;
         QTRY_COMPARE_WITH_TIMEOUT(model->value(), QStringLiteral("2.00"), 7000);
         model->setActive(false);
         QVERIFY(!model->active());

@@ -1,7 +1,7 @@
 // "achSeen" is a stored "day:count" text that anything may have rewritten. It
 // gives a count only for the working day's key and only when the rest is one
 // whole number; anything else reads as none seen.
-#include "menu/menucontents.h"
+#include "logic/menu/menucontents.h"
 
 #include <QJsonValue>
 

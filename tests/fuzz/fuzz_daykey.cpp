@@ -1,7 +1,7 @@
 // Day keys come from stored tables that anyone may have edited. A key names a
 // day or nothing; a day's own key names that day again.
 #include "fakes.h"
-#include "store/store.h"
+#include "logic/store/store.h"
 
 #include <QTimeZone>
 

@@ -3,12 +3,12 @@
 // left. Reading them must neither fail nor lose what it accepted: the tables
 // read, written back and read again are the same tables, and everything built
 // on them (medals, summaries) copes.
-#include "achievements/achievements.h"
 #include "fakes.h"
+#include "logic/achievements/achievements.h"
+#include "logic/stats/period.h"
+#include "logic/stats/summary.h"
+#include "logic/store/store.h"
 #include "require.h"
-#include "stats/period.h"
-#include "stats/summary.h"
-#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QFile>

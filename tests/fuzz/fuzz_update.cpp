@@ -2,8 +2,8 @@
 // it) sends. It may set a version and a short note, and an address on the
 // endpoint's own host; nothing else, and never a crash.
 #include "fakes.h"
+#include "logic/updates/updates.h"
 #include "require.h"
-#include "updates/updates.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>

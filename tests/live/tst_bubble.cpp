@@ -1,6 +1,7 @@
 #include "fakes.h"
-#include "live/livecursor.h"
-#include "store/store.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "views/bubble/remarkbubble.h"
 
 #include <QLineF>
 #include <QSignalSpy>
@@ -44,6 +45,7 @@ class TestBubble : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     std::unique_ptr<Store> store;
+    std::unique_ptr<RemarkBubble> bubble;
     std::unique_ptr<LiveCursor> live;
     QPointF mouse{500, 400};
     QList<QPointer<RecordingPanel>> made;
@@ -58,14 +60,16 @@ private Q_SLOTS:
         clock.wall = QDateTime(QDate(2025, 3, 7), QTime(10, 0), QTimeZone::utc());
         store = std::make_unique<Store>(clock, defaults, QTimeZone::utc(),
                                         dir.filePath("history.json"));
+        bubble = std::make_unique<RemarkBubble>();
         live = std::make_unique<LiveCursor>(clock, defaults, *store);
+        live->view = bubble.get();
         made.clear();
         watching.clear();
         mouse = {500, 400};
-        live->pointerAt = [this] { return mouse; };
-        live->screenAreas = [] { return twoDisplays; };
-        live->watchPresses = [this](bool on) { watching.append(on); };
-        live->makePanel = [this](BubbleModel*) {
+        bubble->pointerAt = [this] { return mouse; };
+        bubble->screenAreas = [] { return twoDisplays; };
+        bubble->watchPresses = [this](bool on) { watching.append(on); };
+        bubble->makePanel = [this](BubbleModel*) {
             auto* panel = new RecordingPanel(panelSize);
             made.append(panel);
             return panel;
@@ -109,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QPointF, capsuleBottomRight);
         QFETCH(QPointF, pointer);
         mouse = pointer;
-        const QPointF origin = live->target(panelSize);
+        const QPointF origin = bubble->target(panelSize);
         const QRectF capsule = QRectF(origin, panelSize).marginsRemoved(bubble::pad);
         if (!qIsNaN(capsuleTopLeft.x()))
             QCOMPARE(capsule.left(), capsuleTopLeft.x());
@@ -129,18 +133,18 @@ private Q_SLOTS:
         RecordingPanel* panel = current();
         QVERIFY(panel);
         QVERIFY(panel->front);
-        QCOMPARE(live->model->text(), QString("Let’s roll!"));
-        QCOMPARE(live->model->phase(), 0);
-        QCOMPARE(panel->moves.first(), live->target(panelSize));
+        QCOMPARE(bubble->model->text(), QString("Let’s roll!"));
+        QCOMPARE(bubble->model->phase(), 0);
+        QCOMPARE(panel->moves.first(), bubble->target(panelSize));
         QCOMPARE(watching, QList<bool>{true});
 
-        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 1, 100);
-        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 2, 400);
-        QTRY_COMPARE_WITH_TIMEOUT(live->model->phase(), 3, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->model->phase(), 1, 100);
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->model->phase(), 2, 400);
+        QTRY_COMPARE_WITH_TIMEOUT(bubble->model->phase(), 3, 1000);
         QCOMPARE(watching, (QList<bool>{true, false}));
-        QVERIFY(live->panel);
-        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
-        QVERIFY(!live->followTimer.isActive());
+        QVERIFY(bubble->panel);
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->panel, 1000);
+        QVERIFY(!bubble->followTimer.isActive());
         QTRY_VERIFY(!current()); // the window itself is gone too
     }
 
@@ -149,30 +153,30 @@ private Q_SLOTS:
     void follows()
     {
         live->show("Whoa, second display");
-        const QPointF start = live->pos;
+        const QPointF start = bubble->pos;
         mouse = {2500, 500};
-        const QPointF goal = live->target(panelSize);
+        const QPointF goal = bubble->target(panelSize);
         QTRY_VERIFY(current()->moves.size() >= 2);
         QCOMPARE(current()->moves.at(1), start + (goal - start) * 0.22);
-        QTRY_VERIFY_WITH_TIMEOUT(QLineF(live->pos, goal).length() < 1, 2000);
-        QCOMPARE(current()->moves.last(), live->pos);
+        QTRY_VERIFY_WITH_TIMEOUT(QLineF(bubble->pos, goal).length() < 1, 2000);
+        QCOMPARE(current()->moves.last(), bubble->pos);
     }
 
     // A press starts the exit at once; later presses and hides change nothing.
     void pressDismisses()
     {
         live->show("Easy there!");
-        QTRY_COMPARE(live->model->phase(), 2);
-        live->pressed();
-        QCOMPARE(live->model->phase(), 3);
+        QTRY_COMPARE(bubble->model->phase(), 2);
+        bubble->pressed();
+        QCOMPARE(bubble->model->phase(), 3);
         QCOMPARE(watching, (QList<bool>{true, false}));
-        QSignalSpy phases(live->model.data(), &BubbleModel::phaseChanged);
-        live->pressed();
+        QSignalSpy phases(bubble->model.data(), &BubbleModel::phaseChanged);
+        bubble->pressed();
         live->hide();
         live->hide();
         QCOMPARE(phases.count(), 0);
         QCOMPARE(watching.size(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->panel, 1000);
     }
 
     // A press in the first moments sends the bubble out; the pop-in's later
@@ -180,12 +184,12 @@ private Q_SLOTS:
     void earlyPressStaysOut()
     {
         live->show("Easy there!");
-        live->pressed();
-        QCOMPARE(live->model->phase(), 3);
-        QSignalSpy phases(live->model.data(), &BubbleModel::phaseChanged);
+        bubble->pressed();
+        QCOMPARE(bubble->model->phase(), 3);
+        QSignalSpy phases(bubble->model.data(), &BubbleModel::phaseChanged);
         QTest::qWait(400);
         QCOMPARE(phases.count(), 0);
-        QVERIFY(!live->panel);
+        QVERIFY(!bubble->panel);
     }
 
     // A new bubble replaces a leaving one at once, and the old one's removal
@@ -193,7 +197,7 @@ private Q_SLOTS:
     void replaceWhileLeaving()
     {
         live->show("Calm down");
-        QTRY_COMPARE(live->model->phase(), 2);
+        QTRY_COMPARE(bubble->model->phase(), 2);
         live->hide();
         QTest::qWait(100);
         QPointer<RecordingPanel> old = current();
@@ -202,10 +206,10 @@ private Q_SLOTS:
         RecordingPanel* fresh = current();
         QVERIFY(fresh != old);
         QTest::qWait(400);
-        QCOMPARE(live->panel.data(), fresh);
+        QCOMPARE(bubble->panel.data(), fresh);
         QVERIFY(fresh->front);
-        QVERIFY(live->followTimer.isActive());
-        QCOMPARE(live->model->text(), QString("Will you ever calm down?"));
+        QVERIFY(bubble->followTimer.isActive());
+        QCOMPARE(bubble->model->text(), QString("Will you ever calm down?"));
         QCOMPARE(watching.last(), true);
     }
 
@@ -217,7 +221,7 @@ private Q_SLOTS:
         live->sayNow();
         QTest::qWait(50);
         QVERIFY(made.isEmpty());
-        QVERIFY(!live->panel);
+        QVERIFY(!bubble->panel);
         QVERIFY(watching.isEmpty());
     }
 
@@ -228,7 +232,7 @@ private Q_SLOTS:
         live->lastMove = clock.up;
         live->evaluate();
         QVERIFY(!live->pending);
-        QTRY_VERIFY_WITH_TIMEOUT(!live->panel, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->panel, 1000);
         live->evaluate();
         QVERIFY(live->pending);
     }

@@ -1,8 +1,8 @@
 #include "fakes.h"
-#include "live/livecursor.h"
-#include "store/store.h"
-#include "tracking/screeninfo.h"
-#include "tracking/tracker.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "logic/tracking/screeninfo.h"
+#include "logic/tracking/tracker.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,13 +12,15 @@
 #include <numbers>
 
 // A bubble window that draws nothing: its presence is what the engine checks.
-class StillPanel final : public BubblePanel
+/// A remark view that says a remark is on screen for as long as told to.
+class StillView final : public RemarkView
 {
 public:
-    QSizeF size() const override { return {200, 120}; }
-    void moveTo(QPointF) override {}
-    void orderFront() override {}
-    void orderOut() override {}
+    void show(const QString&, double) override { up = true; }
+    void hide() override { up = false; }
+    bool showing() const override { return up; }
+
+    bool up = false;
 };
 
 static const QTimeZone berlin("Europe/Berlin");
@@ -33,6 +35,8 @@ class TestLiveCursor : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     std::unique_ptr<Store> store;
+    /// Stands for a remark on screen where a test sets it as the engine's view.
+    StillView onScreen;
     std::unique_ptr<LiveCursor> live;
     std::optional<QString> latest;
 
@@ -114,6 +118,7 @@ private Q_SLOTS:
         defaults.values.insert("lang", "en");
         clock.up = 100000;
         latest.reset();
+        onScreen.up = false;
         make(friday10);
     }
 
@@ -286,7 +291,8 @@ private Q_SLOTS:
         QFETCH(bool, on);
         QFETCH(bool, bubble);
         QFETCH(bool, picks);
-        live->panel = bubble ? new StillPanel : nullptr;
+        onScreen.up = bubble;
+        live->view = &onScreen;
 
         defaults.values.insert("liveShownDay", shownToday ? key(0) : key(1));
         defaults.values.insert("liveShownCount", shown);
@@ -516,11 +522,12 @@ private Q_SLOTS:
         live->pending.reset();
         QCOMPARE(shake("qqqqqq"), 0);
         clock.advance(3600);
-        live->panel = new StillPanel;
+        onScreen.up = true;
+        live->view = &onScreen;
         const QJsonObject before = defaults.values;
         QCOMPARE(shake("qqqqqq"), 0);
         QCOMPARE(defaults.values, before);
-        delete live->panel;
+        onScreen.up = false;
         QCOMPARE(shake("qqqqqq"), 6);
         QCOMPARE(live->pending, QString("Easy there!"));
     }

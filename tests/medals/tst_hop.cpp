@@ -1,7 +1,7 @@
 // The medal's hop, walked with explicit times: up 12 points with an ease-out in
 // 0.14 s, back down with a bouncy spring of mass 1, stiffness 220, damping 9;
 // once per stay of the pointer.
-#include "motion.h"
+#include "views/medals/motion.h"
 
 #include <QTest>
 

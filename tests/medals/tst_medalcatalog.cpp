@@ -1,8 +1,8 @@
 // What the views read of a medal: its texts in the language asked for, the
 // catalogue's order, nothing for an id that is not a medal, its family's colour,
 // and a fresh ring of sparks for every burst.
-#include "medalcatalog.h"
-#include "medalgeometry.h"
+#include "views/medals/medalcatalog.h"
+#include "views/medals/medalgeometry.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The medal's geometry: the rounded outlines, the frames per family, the
 // palette, the labels' fitting, and the rule that a medal drawn at any size is
 // the 96-point design scaled, in every length and in its pixels.
-#include "medalgeometry.h"
-#include "medalpainter.h"
+#include "views/medals/medalgeometry.h"
+#include "views/medals/medalpainter.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -4,8 +4,8 @@
 // grey or empty box would mean the medal was not drawn), nothing of a hidden
 // card, the badge in its family's colour, sparks around a bursting medal, and the
 // hop under the pointer. The pictures are kept in shots/ next to this binary.
-#include "medalgeometry.h"
 #include "shots.h"
+#include "views/medals/medalgeometry.h"
 
 #include <QDir>
 #include <QGuiApplication>

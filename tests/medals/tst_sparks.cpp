@@ -1,7 +1,7 @@
 // The ring of sparks: eighteen, drawn from the generator in a fixed order with
 // fixed ranges, repeatable with a seeded generator; their glows by size; their
 // timing curve.
-#include "sparks.h"
+#include "views/medals/sparks.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "fakes.h"
-#include "menu/menucontents.h"
-#include "menu/menupanel.h"
+#include "logic/menu/menucontents.h"
+#include "logic/menu/menupanel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

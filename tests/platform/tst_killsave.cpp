@@ -5,8 +5,8 @@
 // before, with the backup never ahead of the defaults, no file taken for corrupt,
 // and no litter of temporary files.
 #include "fakes.h"
+#include "logic/store/store.h"
 #include "platform/defaults.h"
-#include "store/store.h"
 
 #include <QDir>
 #include <QFile>

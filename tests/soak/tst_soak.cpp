@@ -6,9 +6,9 @@
 // the remarks kept their ration, and the tables hold the history and no more.
 
 #include "app/app.h"
-#include "app/language.h"
 #include "app/loginitem.h"
 #include "fakes.h"
+#include "logic/language/language.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "fakes.h"
-#include "stats/summary.h"
-#include "store/store.h"
+#include "logic/stats/summary.h"
+#include "logic/store/store.h"
 
 #include <QTemporaryDir>
 #include <QTest>

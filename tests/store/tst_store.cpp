@@ -1,5 +1,5 @@
 #include "fakes.h"
-#include "store/store.h"
+#include "logic/store/store.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "fakes.h"
-#include "live/livecursor.h"
-#include "store/store.h"
-#include "tracking/tracker.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "logic/tracking/tracker.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "softshadow.h"
+#include "views/ui/softshadow.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "spring.h"
-#include "springvalue.h"
+#include "views/ui/spring.h"
+#include "views/ui/springvalue.h"
 
 #include <QSignalSpy>
 #include <QTest>

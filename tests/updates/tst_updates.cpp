@@ -1,5 +1,5 @@
 #include "fakes.h"
-#include "updates/updates.h"
+#include "logic/updates/updates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

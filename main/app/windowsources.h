@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class Achievements;
+class Defaults;
+class MenuPanel;
+class Store;
+
+/// What the windows show and act on, handed to the windows module when the
+/// program loads it.
+struct WindowSources
+{
+    Store& store;
+    Defaults& defaults;
+    Achievements& achievements;
+    MenuPanel& menu;
+    /// Ends the program (Ctrl+Q in the menu).
+    std::function<void()> quit;
+};

@@ -1,0 +1,72 @@
+#include "tracker.h"
+
+#include "logic/language/language.h"
+#include "logic/remarks/livecursor.h"
+#include "logic/store/store.h"
+#include "platform/clock.h"
+
+#include <cmath>
+
+namespace {
+
+/// A pause longer than this starts a new stretch of activity.
+constexpr double activityGap = 300;
+
+} // namespace
+
+Tracker::Tracker(const Clock& clock, const Defaults& defaults, Store& store, LiveCursor& live)
+    : m_clock(clock), m_defaults(defaults), m_store(store), m_live(live)
+{}
+
+void Tracker::setScreens(QList<ScreenInfo> list)
+{
+    screens = std::move(list);
+    lastIdx = -1;
+}
+
+int Tracker::displayAt(QPointF p) const
+{
+    // The pointer stays on one display for thousands of events in a row.
+    if (lastIdx >= 0 && lastIdx < screens.size() && screens[lastIdx].contains(p))
+        return lastIdx;
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens[i].contains(p))
+            return i;
+    }
+    return -1;
+}
+
+void Tracker::pointerMoved(QPointF p)
+{
+    const int idx = displayAt(p);
+    if (idx >= 0) {
+        if (idx == lastIdx) {
+            const double dx = p.x() - last.x();
+            const double dy = p.y() - last.y();
+            m_store.pending += std::sqrt(dx * dx + dy * dy) * screens[idx].mpp;
+        } else if (lastIdx >= 0 && screens.size() >= 2) {
+            m_live.action(QStringLiteral("display"),
+                          isRU(m_defaults) ? QStringLiteral("Ого, второй дисплей")
+                                           : QStringLiteral("Whoa, second display"),
+                          LiveCursor::idleToShow);
+        }
+    }
+    last = p;
+    lastIdx = idx;
+
+    const double now = m_clock.uptime();
+    if (now - m_live.lastMove > activityGap)
+        m_live.activeSince = now;
+    m_live.lastMove = now;
+
+    m_live.trackShake(p, now);
+    m_live.trackSpiral(p, now);
+
+    const double t = m_clock.uptime();
+    if (t - lastTitleTime >= 1) {
+        lastTitleTime = t;
+        m_store.commit();
+        if (updateTitle)
+            updateTitle();
+    }
+}

@@ -1,0 +1,262 @@
+#include "chartmodel.h"
+
+#include "logic/language/language.h"
+
+namespace {
+
+constexpr int refreshMs = 5000;
+
+QDateTime advance(const QDateTime& date, TimeUnit unit, int count)
+{
+    switch (unit) {
+    case TimeUnit::hour:
+        return date.addSecs(3600LL * count);
+    case TimeUnit::day:
+        return date.addDays(count);
+    case TimeUnit::weekOfYear:
+        return date.addDays(7LL * count);
+    case TimeUnit::month:
+        return date.addMonths(count);
+    }
+    return date;
+}
+
+/// The first date at or after from that starts a whole unit of the calendar.
+QDateTime firstBoundary(const QDateTime& from, TimeUnit unit)
+{
+    const QTimeZone zone = from.timeZone();
+    switch (unit) {
+    case TimeUnit::hour:
+        return from.time().minute() == 0 && from.time().second() == 0 && from.time().msec() == 0
+                   ? from
+                   : QDateTime(from.date(), QTime(from.time().hour(), 0), zone).addSecs(3600);
+    case TimeUnit::day:
+    case TimeUnit::weekOfYear: {
+        const QDateTime start = from.date().startOfDay(zone);
+        return start == from ? from : from.date().addDays(1).startOfDay(zone);
+    }
+    case TimeUnit::month: {
+        const QDate first(from.date().year(), from.date().month(), 1);
+        const QDateTime start = first.startOfDay(zone);
+        return start == from ? from : first.addMonths(1).startOfDay(zone);
+    }
+    }
+    return from;
+}
+
+QString tickText(double km)
+{
+    return QString::number(km, 'g', 4);
+}
+
+} // namespace
+
+ChartModel::ChartModel(QObject* parent) : QObject(parent)
+{
+    m_timer.setInterval(refreshMs);
+    connect(&m_timer, &QTimer::timeout, this, &ChartModel::refresh);
+}
+
+void ChartModel::setStore(Store* store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    refresh();
+}
+
+void ChartModel::setDefaults(Defaults* defaults)
+{
+    if (defaults == m_defaults)
+        return;
+    m_defaults = defaults;
+    refresh();
+}
+
+void ChartModel::setActive(bool active)
+{
+    if (active == m_timer.isActive())
+        return;
+    if (active) {
+        m_timer.start();
+        refresh();
+    } else {
+        m_timer.stop();
+    }
+    Q_EMIT activeChanged();
+}
+
+void ChartModel::setPeriod(int index)
+{
+    if (index == m_period || index < 0 || index >= int(allPeriods.size()))
+        return;
+    m_period = index;
+    refresh();
+}
+
+bool ChartModel::ru() const
+{
+    return m_defaults && isRU(*m_defaults);
+}
+
+QStringList ChartModel::titles() const
+{
+    QStringList list;
+    for (const Period p : allPeriods)
+        list.append(label(p, ru()));
+    return list;
+}
+
+QString ChartModel::headline() const
+{
+    return m_summary ? m_summary->headline() : QString();
+}
+
+QString ChartModel::value() const
+{
+    return QString::asprintf("%.2f", m_summary ? m_summary->value() : 0.0);
+}
+
+QString ChartModel::unit() const
+{
+    return ru() ? QStringLiteral("км") : QStringLiteral("km");
+}
+
+QString ChartModel::range() const
+{
+    return m_summary ? m_summary->range() : QString();
+}
+
+void ChartModel::setSize(QSizeF size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    layout();
+    Q_EMIT changed();
+}
+
+QRectF ChartModel::plot() const
+{
+    return m_geometry ? m_geometry->plot() : QRectF();
+}
+
+void ChartModel::refresh()
+{
+    if (!m_store || !m_defaults)
+        return;
+    m_summary =
+        summarize(allPeriods[size_t(m_period)], *m_store, *m_defaults, UserCalendar::system());
+    layout();
+    Q_EMIT changed();
+}
+
+void ChartModel::layout()
+{
+    m_labels.clear();
+    if (!m_summary) {
+        m_geometry.reset();
+        return;
+    }
+    const Summary& s = *m_summary;
+    QList<BarSpan> spans;
+    spans.reserve(s.bars().size());
+    for (const Bar& bar : s.bars()) {
+        spans.append(BarSpan{bar.date().toMSecsSinceEpoch(),
+                             advance(bar.date(), s.unit(), 1).toMSecsSinceEpoch(), bar.km()});
+    }
+    const QRectF plot(0, 0, std::max(m_size.width() - tickLabelWidth, 0.0),
+                      std::max(m_size.height() - timeLabelHeight, 0.0));
+    m_geometry.emplace(spans, plot);
+    if (s.bars().isEmpty())
+        return;
+
+    // Marks every axisCount strides from the first whole stride in the span; each
+    // label sits in the middle of the stride it names.
+    const QDateTime first = s.bars().first().date();
+    const QDateTime end = advance(s.bars().last().date(), s.unit(), 1);
+    const DateTexts texts(ru(), first.timeZone());
+    for (QDateTime mark = firstBoundary(first, s.axisStride()); mark < end;
+         mark = advance(mark, s.axisStride(), s.axisCount())) {
+        const QDateTime next = std::min(advance(mark, s.axisStride(), 1), end);
+        const double x = (m_geometry->xFor(mark.toMSecsSinceEpoch()) +
+                          m_geometry->xFor(next.toMSecsSinceEpoch())) /
+                         2;
+        m_labels.append(
+            QVariantMap{{QStringLiteral("x"), x},
+                        {QStringLiteral("text"), texts.axisLabel(s.axisFormat(), mark)}});
+    }
+}
+
+int ChartModel::hoveredIndex() const
+{
+    if (!m_hovered || !m_summary)
+        return -1;
+    const QList<Bar>& bars = m_summary->bars();
+    for (int i = 0; i < bars.size(); ++i) {
+        if (bars[i].date().toMSecsSinceEpoch() == *m_hovered)
+            return i;
+    }
+    return -1;
+}
+
+QVariantList ChartModel::bars() const
+{
+    QVariantList list;
+    if (!m_geometry || !m_summary)
+        return list;
+    const int hovered = hoveredIndex();
+    for (int i = 0; i < m_summary->bars().size(); ++i) {
+        const QRectF r = m_geometry->barRect(i).value_or(QRectF());
+        list.append(QVariantMap{{QStringLiteral("x"), r.x()},
+                                {QStringLiteral("y"), r.y()},
+                                {QStringLiteral("width"), r.width()},
+                                {QStringLiteral("height"), r.height()},
+                                {QStringLiteral("hovered"), i == hovered}});
+    }
+    return list;
+}
+
+QVariantList ChartModel::ticks() const
+{
+    QVariantList list;
+    if (!m_geometry)
+        return list;
+    for (const double km : m_geometry->ticks()) {
+        list.append(QVariantMap{{QStringLiteral("y"), m_geometry->yFor(km)},
+                                {QStringLiteral("text"), tickText(km)}});
+    }
+    return list;
+}
+
+QVariantMap ChartModel::hover() const
+{
+    const int i = hoveredIndex();
+    if (i < 0 || !m_geometry)
+        return {};
+    const auto r = m_geometry->barRect(i);
+    if (!r)
+        return {};
+    return {{QStringLiteral("x"), r->x()},
+            {QStringLiteral("y"), r->y()},
+            {QStringLiteral("width"), r->width()},
+            {QStringLiteral("height"), r->height()},
+            {QStringLiteral("labelX"), r->center().x()},
+            {QStringLiteral("labelY"), BarsGeometry::labelCentreY(*r)},
+            {QStringLiteral("value"), valueText(m_summary->bars()[i].km())}};
+}
+
+void ChartModel::hoverAt(double x)
+{
+    std::optional<qint64> next;
+    if (m_geometry && m_summary && x >= 0) {
+        const int i = m_geometry->barAt(x);
+        if (i >= 0)
+            next = m_summary->bars()[i].date().toMSecsSinceEpoch();
+    }
+    // Moving within one bar changes nothing, and says nothing.
+    if (next == m_hovered)
+        return;
+    m_hovered = next;
+    Q_EMIT changed();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "barsgeometry.h"
+#include "logic/stats/summary.h"
+#include "logic/store/store.h"
+#include "platform/defaults.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/// What the chart window shows, for QML: the chosen period, the figures of its
+/// summary, and every bar, label and tick already placed. It builds a new summary
+/// every 5 seconds while active and whenever the period changes, so the figures
+/// follow the live distance. QML only draws what it is given.
+class ChartModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The history shown; set once, from the window.
+    Q_PROPERTY(Store* store READ store WRITE setStore NOTIFY changed)
+    /// The settings the texts' language is read from; set once, from the window.
+    Q_PROPERTY(Defaults* defaults READ defaults WRITE setDefaults NOTIFY changed)
+    /// Refreshing while true (the window is shown).
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    /// Index of the period in the picker's order; a new window starts at the week.
+    Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY changed)
+    /// The picker's labels in the interface language.
+    Q_PROPERTY(QStringList titles READ titles NOTIFY changed)
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+    /// The figure, "%.2f".
+    Q_PROPERTY(QString value READ value NOTIFY changed)
+    /// "km" or "км".
+    Q_PROPERTY(QString unit READ unit NOTIFY changed)
+    Q_PROPERTY(QString range READ range NOTIFY changed)
+    /// The chart item's size; the plot is laid out inside it.
+    Q_PROPERTY(QSizeF size READ size WRITE setSize NOTIFY changed)
+    /// Bars: {x, y, width, height, hovered}, in the chart item's coordinates.
+    Q_PROPERTY(QVariantList bars READ bars NOTIFY changed)
+    /// Kilometre ticks at the trailing edge: {y, text}.
+    Q_PROPERTY(QVariantList ticks READ ticks NOTIFY changed)
+    /// Time axis labels: {x, text} (x is the label's centre).
+    Q_PROPERTY(QVariantList labels READ labels NOTIFY changed)
+    /// The plot area, where the bars stand.
+    Q_PROPERTY(QRectF plot READ plot NOTIFY changed)
+    /// The hovered bar: {x, y, width, height, labelX, labelY, value}, or empty.
+    Q_PROPERTY(QVariantMap hover READ hover NOTIFY changed)
+public:
+    explicit ChartModel(QObject* parent = nullptr);
+
+    Store* store() const { return m_store; }
+    void setStore(Store* store);
+    Defaults* defaults() const { return m_defaults; }
+    void setDefaults(Defaults* defaults);
+    bool active() const { return m_timer.isActive(); }
+    void setActive(bool active);
+    int period() const { return m_period; }
+    void setPeriod(int index);
+    QStringList titles() const;
+    QString headline() const;
+    QString value() const;
+    QString unit() const;
+    QString range() const;
+    QSizeF size() const { return m_size; }
+    void setSize(QSizeF size);
+    QVariantList bars() const;
+    QVariantList ticks() const;
+    QVariantList labels() const { return m_labels; }
+    QRectF plot() const;
+    QVariantMap hover() const;
+
+    /// The pointer is at x over the chart; -1 or a point outside: it left.
+    Q_INVOKABLE void hoverAt(double x);
+    /// A new summary now.
+    Q_INVOKABLE void refresh();
+
+    /// Room at the trailing edge for the tick labels and below for the time labels.
+    static constexpr double tickLabelWidth = 40;
+    static constexpr double timeLabelHeight = 22;
+
+Q_SIGNALS:
+    void changed();
+    void activeChanged();
+
+private:
+    void layout();
+    bool ru() const;
+    int hoveredIndex() const;
+
+    Store* m_store = nullptr;
+    Defaults* m_defaults = nullptr;
+    QTimer m_timer;
+    int m_period = 1;
+    QSizeF m_size;
+    std::optional<Summary> m_summary;
+    std::optional<BarsGeometry> m_geometry;
+    QVariantList m_labels;
+    /// Start of the hovered bar's span; it outlives refreshes, and shows nothing
+    /// while no bar of the present summary starts there.
+    std::optional<qint64> m_hovered;
+};

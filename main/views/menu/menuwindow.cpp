@@ -1,0 +1,132 @@
+#include "menuwindow.h"
+
+#include "logic/menu/menupanel.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr int regrabIntervalMs = 40;
+constexpr int regrabTries = 50;
+
+QRect workAreaAt(const QPoint& point)
+{
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+MenuWindow::MenuWindow(QWindow* parent) : QQuickWindow(parent)
+{
+    // A popup is override-redirect on X11: placed exactly where asked, drawn above
+    // other windows, never decorated. Bypassing the window manager also lets the
+    // window give itself the keyboard focus.
+    setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+             Qt::NoDropShadowWindowHint);
+    // Clear around the card (it draws its own shadow); set before the window
+    // exists, so that it is made with an alpha channel.
+    setColor(Qt::transparent);
+    m_regrab.setInterval(regrabIntervalMs);
+    connect(&m_regrab, &QTimer::timeout, this, &MenuWindow::grab);
+    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            m_regrab.stop();
+            m_keyboardGrabbed = m_pointerGrabbed = false;
+        }
+    });
+}
+
+void MenuWindow::setCardRect(const QRectF& rect)
+{
+    if (rect == m_cardRect)
+        return;
+    m_cardRect = rect;
+    Q_EMIT cardRectChanged();
+}
+
+void MenuWindow::popUp(const QRect& under)
+{
+    const QSizeF size(width(), height());
+    QPointF at;
+    if (under.isEmpty()) {
+        const QPoint pointer = QCursor::pos();
+        at = MenuPanel::placeAtPointer(pointer, size, workAreaAt(pointer));
+    } else {
+        at = MenuPanel::placeUnder(under, size, workAreaAt(under.center()));
+    }
+    setPosition(at.toPoint());
+    show();
+    raise();
+    requestActivate();
+}
+
+void MenuWindow::exposeEvent(QExposeEvent* event)
+{
+    QQuickWindow::exposeEvent(event);
+    if (isExposed() && !(m_keyboardGrabbed && m_pointerGrabbed) && !m_regrab.isActive()) {
+        m_grabTries = 0;
+        grab();
+    }
+}
+
+void MenuWindow::grab()
+{
+    if (!isVisible())
+        return;
+    // Holding the keyboard brings Escape and Ctrl+Q here whichever window had
+    // the focus; holding the pointer brings here the press that lands outside.
+    if (!m_keyboardGrabbed)
+        m_keyboardGrabbed = setKeyboardGrabEnabled(true);
+    if (!m_pointerGrabbed)
+        m_pointerGrabbed = setMouseGrabEnabled(true);
+    if (m_keyboardGrabbed && m_pointerGrabbed) {
+        m_regrab.stop();
+        return;
+    }
+    // Without the grabs the menu still closes when another window takes the focus.
+    if (++m_grabTries >= regrabTries)
+        m_regrab.stop();
+    else if (!m_regrab.isActive())
+        m_regrab.start();
+}
+
+void MenuWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_cardRect.contains(event->position())) {
+        event->accept();
+        Q_EMIT dismissed();
+        return;
+    }
+    QQuickWindow::mousePressEvent(event);
+}
+
+void MenuWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Q_EMIT dismissed();
+        return;
+    }
+    if (event->key() == Qt::Key_Q && (event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        Q_EMIT quitRequested();
+        return;
+    }
+    QQuickWindow::keyPressEvent(event);
+}
+
+void MenuWindow::focusOutEvent(QFocusEvent* event)
+{
+    QQuickWindow::focusOutEvent(event);
+    // Only a window of ours or another program taking the focus counts; the
+    // focus leaving with the window itself is the close already under way.
+    if (isVisible() && event->reason() != Qt::PopupFocusReason)
+        Q_EMIT dismissed();
+}
