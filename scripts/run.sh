@@ -6,6 +6,19 @@ scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target roamwise
 
+# On Wayland Roamwise reads the pointer devices themselves: let the user of this seat
+# read pointing devices (never keyboards), once.
+if [[ "${XDG_SESSION_TYPE:-}" == wayland || -n "${WAYLAND_DISPLAY:-}" ]]; then
+    rule=data/70-roamwise-pointer.rules
+    if ! cmp -s "$rule" "/etc/udev/rules.d/${rule##*/}"; then
+        sudo=()
+        [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+        echo "Installing $rule: read access to pointer devices (not keyboards) for this seat's user."
+        "${sudo[@]}" install -m 644 "$rule" /etc/udev/rules.d/
+        "${sudo[@]}" udevadm trigger --subsystem-match=input
+    fi
+fi
+
 if [[ -z "${DISPLAY:-}" ]]; then
     # No desktop here: give Roamwise a virtual one, so it runs rather than failing obscurely.
     fifo=$(mktemp -u)

@@ -10,6 +10,8 @@ packages=(
     # the celebration's sound (the windows module only)
     libcanberra-dev
     libxcb1-dev libxcb-xinput-dev libxcb-randr0-dev libx11-dev libxtst-dev
+    # pointer devices on Wayland: libinput and udev; the desktops' pointer speed (GSettings)
+    libinput-dev libudev-dev libglib2.0-dev
     googletest libgtest-dev libbenchmark-dev
     # fuzzing: clang with libFuzzer and its sanitizer runtimes
     clang libclang-rt-14-dev
@@ -21,6 +23,8 @@ packages=(
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
     qml6-module-qttest
+    # emulated input devices (no /dev/input here), and a mount namespace for them
+    umockdev util-linux
     # a throw-away certificate authority for the update check's local TLS server
     openssl
     # a tray host for the tray item (bench/rest)

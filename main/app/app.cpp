@@ -86,6 +86,18 @@ void App::updateTitle()
     Q_EMIT titleChanged(shownTitle);
 }
 
+void App::setPointerState(const QString& source, const QString& problem, PointerTrouble trouble,
+                          const QString& fix)
+{
+    m_trouble = trouble;
+    m_fix = fix;
+    if (source == m_pointerSource && problem == m_pointerProblem)
+        return;
+    m_pointerSource = source;
+    m_pointerProblem = problem;
+    Q_EMIT pointerStateChanged();
+}
+
 void App::booked()
 {
     updateTitle();
@@ -123,6 +135,8 @@ void App::toggleMenu()
     achievements.evaluate();
 
     MenuFigures figures;
+    figures.trouble = m_trouble;
+    figures.fix = m_fix;
     figures.metres = store.today();
     figures.medalsToday = achievements.todayCount();
     figures.seen = achSeenCount(m_platform.defaults.value(QStringLiteral("achSeen")),
@@ -160,6 +174,10 @@ void App::toggleMenu()
     actions.quit = [self] {
         if (self)
             self->quit();
+    };
+    actions.fix = [self] {
+        if (self)
+            Q_EMIT self->copyRequested(self->m_fix);
     };
     QList<RWRow> rows = menuRows(figures, isRU(m_platform.defaults), actions);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/achievements/achievements.h"
+#include "logic/menu/menucontents.h"
 #include "logic/menu/menupanel.h"
 #include "logic/remarks/livecursor.h"
 #include "logic/store/store.h"
@@ -64,6 +65,15 @@ public:
     const QDateTime launchedAt;
 
     QString title() const { return shownTitle; }
+    /// Where pointer movements come from: "x11", "libinput", or "none" while
+    /// nothing can be counted.
+    QString pointerSource() const { return m_pointerSource; }
+    /// What stops the counting and the command that fixes it; "" while counting.
+    QString pointerProblem() const { return m_pointerProblem; }
+    /// Says where movements come from and, while nothing is counted, why
+    /// (problem, for the bus and the log), and what the menu shows of it.
+    void setPointerState(const QString& source, const QString& problem,
+                         PointerTrouble trouble = PointerTrouble::None, const QString& fix = {});
     const Clock& clock() const { return m_platform.clock; }
     Defaults& defaults() const { return m_platform.defaults; }
     double todayMeters() const { return store.today(); }
@@ -110,6 +120,10 @@ Q_SIGNALS:
     void achievementsRequested(int startTab, bool rebuild);
     /// Both windows should close (the language changed).
     void closeWindowsRequested();
+    /// The pointer source or its problem changed.
+    void pointerStateChanged();
+    /// text should go to the clipboard (the command that fixes the counting).
+    void copyRequested(const QString& text);
 
 private:
     void booked();
@@ -118,4 +132,8 @@ private:
     LoginItem m_loginItem;
     QTimer m_minute;
     double m_lastToday = -1;
+    QString m_pointerSource;
+    QString m_pointerProblem;
+    PointerTrouble m_trouble = PointerTrouble::None;
+    QString m_fix;
 };

@@ -12,9 +12,12 @@ RoamwiseAdaptor::RoamwiseAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(a
     m_today = m_app.todayMeters();
     m_medals = medalsToday();
     m_latest = latestVersion();
+    m_pointerSource = pointerSource();
+    m_pointerProblem = pointerProblem();
     connect(&m_app, &App::titleChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::todayChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::housekept, this, &RoamwiseAdaptor::announce);
+    connect(&m_app, &App::pointerStateChanged, this, &RoamwiseAdaptor::announce);
 }
 
 QString RoamwiseAdaptor::title() const
@@ -42,6 +45,16 @@ QString RoamwiseAdaptor::latestVersion() const
     return m_app.updates.latest.value_or(QString());
 }
 
+QString RoamwiseAdaptor::pointerSource() const
+{
+    return m_app.pointerSource();
+}
+
+QString RoamwiseAdaptor::pointerProblem() const
+{
+    return m_app.pointerProblem();
+}
+
 void RoamwiseAdaptor::announce()
 {
     // One signal for whatever changed; the app changes both at most once a second.
@@ -61,6 +74,14 @@ void RoamwiseAdaptor::announce()
     if (latestVersion() != m_latest) {
         m_latest = latestVersion();
         changed.insert(QStringLiteral("LatestVersion"), m_latest);
+    }
+    if (pointerSource() != m_pointerSource) {
+        m_pointerSource = pointerSource();
+        changed.insert(QStringLiteral("PointerSource"), m_pointerSource);
+    }
+    if (pointerProblem() != m_pointerProblem) {
+        m_pointerProblem = pointerProblem();
+        changed.insert(QStringLiteral("PointerProblem"), m_pointerProblem);
     }
     if (changed.isEmpty())
         return;

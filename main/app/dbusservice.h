@@ -27,6 +27,10 @@ class RoamwiseAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(int MedalsToday READ medalsToday)
     /// A newer version that the update server reported, or "" (plain text from the network).
     Q_PROPERTY(QString LatestVersion READ latestVersion)
+    /// Where pointer movements come from: "x11", "libinput", or "none".
+    Q_PROPERTY(QString PointerSource READ pointerSource)
+    /// What stops the counting and the command that fixes it; "" while counting.
+    Q_PROPERTY(QString PointerProblem READ pointerProblem)
 public:
     explicit RoamwiseAdaptor(App& app);
 
@@ -35,6 +39,8 @@ public:
     QString version() const;
     int medalsToday() const;
     QString latestVersion() const;
+    QString pointerSource() const;
+    QString pointerProblem() const;
 
 public Q_SLOTS:
     void ToggleMenu();
@@ -53,6 +59,8 @@ private:
     double m_today = -1;
     int m_medals = -1;
     QString m_latest;
+    QString m_pointerSource;
+    QString m_pointerProblem;
 };
 
 /// The freedesktop way of telling a running program that it was opened again.

@@ -1,20 +1,29 @@
 #include "app.h"
 #include "dbusservice.h"
+#include "logic/tracking/devicepointer.h"
+#include "logic/tracking/pointeraccel.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/libinput/pointerdevices.h"
+#include "platform/linux/desktoppointersettings.h"
 #include "platform/linux/logind.h"
+#include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
+#include "pointersource.h"
 #include "singleinstance.h"
 #include "trayicon.h"
 #include "views/bubble/remarkbubble.h"
 #include "windowsloader.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFile>
 #include <QScreen>
 #include <QTimeZone>
 
@@ -31,6 +40,83 @@ QTimeZone localZone()
     return zone.isValid() ? zone : QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
 }
 
+/// The udev rule that lets the seat's user read pointer devices: installed, or
+/// in the source tree of a build that was not.
+QString udevRule()
+{
+    const QString installed = QStringLiteral(ROAMWISE_UDEV_RULE);
+    return QFile::exists(installed) ? installed : QStringLiteral(ROAMWISE_UDEV_RULE_SOURCE);
+}
+
+/// The command that gives the seat's user access to the pointer devices.
+QString accessFix()
+{
+    return QStringLiteral(
+               "sudo install -m 644 %1 /etc/udev/rules.d/ && sudo udevadm trigger -s input")
+        .arg(udevRule());
+}
+
+QString problemText(PointerDevices::Problem problem)
+{
+    switch (problem) {
+    case PointerDevices::Problem::None:
+        return {};
+    case PointerDevices::Problem::NoDevice:
+        return QStringLiteral("No pointer device found: connect a mouse or touchpad.");
+    case PointerDevices::Problem::NoPermission:
+        return QStringLiteral("No permission to read the pointer devices. Fix: %1 (or: sudo "
+                              "usermod -aG input $USER, then log in again)")
+            .arg(accessFix());
+    }
+    return {};
+}
+
+/// Counts with the devices: the virtual pointer starts where the desktop says
+/// the pointer is, stays inside the displays as they change, and the program
+/// says plainly (on stderr and the bus) while it cannot count and why.
+void startDevices(App& app, PointerDevices& devices, DevicePointer& pointer, Screens& screens,
+                  SessionSeat& seat, Defaults& defaults, DesktopPointerSettings& desktop)
+{
+    // Each device accelerates as the desktop says, unless "pointerAccel" says otherwise.
+    devices.accelFor = [&defaults, &desktop](const PointerDeviceInfo& device) {
+        if (const auto own =
+                pointeraccel::fromDefaults(defaults.value(QStringLiteral("pointerAccel"))))
+            return own;
+        return desktop.forDevice(device.vendor, device.product, device.name, device.touchpad);
+    };
+    QObject::connect(&desktop, &DesktopPointerSettings::changed, &devices,
+                     &PointerDevices::reconfigure);
+    const auto areas = [&screens] {
+        QList<QRectF> list;
+        for (const Monitor& m : screens.monitors())
+            list.append(m.frame);
+        return list;
+    };
+    pointer.setAreas(areas());
+    pointer.setPosition(QCursor::pos());
+    QObject::connect(&screens, &Screens::changed, &pointer,
+                     [&pointer, areas] { pointer.setAreas(areas()); });
+    QObject::connect(&devices, &PointerDevices::movedBy, &pointer, &DevicePointer::moveBy);
+    QObject::connect(&devices, &PointerDevices::movedTo, &pointer, &DevicePointer::moveTo);
+    const auto report = [&app, &devices] {
+        const QString problem = problemText(devices.problem());
+        const bool counting = devices.problem() == PointerDevices::Problem::None;
+        if (!problem.isEmpty() && problem != app.pointerProblem())
+            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
+        const bool access = devices.problem() == PointerDevices::Problem::NoPermission;
+        app.setPointerState(counting ? QStringLiteral("libinput") : QStringLiteral("none"), problem,
+                            counting ? PointerTrouble::None
+                            : access ? PointerTrouble::NoAccess
+                                     : PointerTrouble::NoDevice,
+                            access ? accessFix() : QString());
+    };
+    QObject::connect(&devices, &PointerDevices::problemChanged, &app, report);
+    // Another session on the seat (a VT switch, another user) gets the devices.
+    QObject::connect(&seat, &SessionSeat::activeChanged, &devices, &PointerDevices::setActive);
+    devices.start();
+    report();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -45,6 +131,31 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        QStringLiteral("How far your mouse pointer travels, in metres."));
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption pointerOption(
+        QStringLiteral("pointer"),
+        QStringLiteral("Where movements are read: auto (the devices in a Wayland session, the X "
+                       "server otherwise), x11 or libinput."),
+        QStringLiteral("source"));
+    const QCommandLineOption deviceOption(
+        QStringLiteral("pointer-device"),
+        QStringLiteral("Read this event node (repeatable) instead of every pointer device."),
+        QStringLiteral("path"));
+    options.addOption(pointerOption);
+    options.addOption(deviceOption);
+    options.process(qapp);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString optionError;
+    if (!options.value(pointerOption).isEmpty() &&
+        !choosePointerSource(options.value(pointerOption), {}, environment, &optionError)) {
+        std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(optionError));
+        return 2;
+    }
+
     if (claimInstance() == Instance::AlreadyRunning)
         return 0;
 
@@ -54,15 +165,27 @@ int main(int argc, char* argv[])
         return 1;
     }
     X11Screens screens(x);
-    X11Pointer pointer(x);
-    if (!pointer.isValid()) {
+    SystemClock clock;
+    JsonFileDefaults defaults(JsonFileDefaults::standardPath());
+    const PointerSource source = *choosePointerSource(
+        options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
+
+    // Exactly one source counts: the X server's raw motion, or the devices. The X
+    // server still reports the presses that dismiss a remark.
+    X11Pointer x11Pointer(x, source == PointerSource::X11);
+    if (source == PointerSource::X11 && !x11Pointer.isValid()) {
         std::fputs("roamwise: the X server has no XInput 2; pointer movement cannot be seen\n",
                    stderr);
         return 1;
     }
+    DevicePointer devicePointer;
+    PointerDevices devices(options.values(deviceOption));
+    SessionSeat seat;
+    std::optional<DesktopPointerSettings> desktopSettings;
+    Pointer& pointer = source == PointerSource::X11 ? static_cast<Pointer&>(x11Pointer)
+                                                    : static_cast<Pointer&>(devicePointer);
+
     Logind power;
-    SystemClock clock;
-    JsonFileDefaults defaults(JsonFileDefaults::standardPath());
     App app(Platform{clock, defaults, screens, pointer, power}, localZone(),
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
@@ -73,6 +196,8 @@ int main(int argc, char* argv[])
     app.statusItemRect = [&tray] { return tray.geometry(); };
     QObject::connect(&app, &App::openUrlRequested, &app,
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    QObject::connect(&app, &App::copyRequested, &app,
+                     [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
 
     WindowsLoader windows(app);
 
@@ -87,10 +212,17 @@ int main(int argc, char* argv[])
             areas.append({screen->geometry(), screen->availableGeometry()});
         return areas;
     };
-    bubble.watchPresses = [&pointer](bool on) { pointer.watchPresses(on); };
-    QObject::connect(&pointer, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
+    bubble.watchPresses = [&x11Pointer](bool on) { x11Pointer.watchPresses(on); };
+    QObject::connect(&x11Pointer, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
     app.live.view = &bubble;
-    app.live.buttonsPressed = [&pointer] { return pointer.buttonsHeld(); };
+    app.live.buttonsPressed = [&x11Pointer] { return x11Pointer.buttonsHeld(); };
+
+    if (source == PointerSource::X11) {
+        app.setPointerState(QStringLiteral("x11"), {});
+    } else {
+        desktopSettings.emplace(PointerAccelRules{pointeraccel::fromGnome, pointeraccel::fromKde});
+        startDevices(app, devices, devicePointer, screens, seat, defaults, *desktopSettings);
+    }
 
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);

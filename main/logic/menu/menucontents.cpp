@@ -41,6 +41,20 @@ QList<RWRow> menuRows(const MenuFigures& f, bool ru, const MenuActions& actions)
     const double km = f.metres / 1000;
     QList<RWRow> rows;
 
+    if (f.trouble != PointerTrouble::None) {
+        const bool access = f.trouble == PointerTrouble::NoAccess;
+        RWRow trouble = row(access ? (ru ? QStringLiteral("Не считаю: нет доступа к мыши")
+                                         : QStringLiteral("Not counting: no access to the mouse"))
+                                   : (ru ? QStringLiteral("Не считаю: мышь не найдена")
+                                         : QStringLiteral("Not counting: no mouse found")),
+                            f.fix.isEmpty() ? std::function<void()>() : actions.fix);
+        trouble.accent = true;
+        if (!f.fix.isEmpty())
+            trouble.subtitle = f.fix;
+        rows.append(trouble);
+        rows.append(RWRow::sep());
+    }
+
     RWRow today =
         row((ru ? QStringLiteral("Сегодня · ") : QStringLiteral("Today · ")) %
             QString::asprintf("%.2f ", km) % (ru ? QStringLiteral("км") : QStringLiteral("km")) %

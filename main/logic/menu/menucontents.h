@@ -9,9 +9,22 @@
 #include <functional>
 #include <optional>
 
+/// Why the pointer's travel is not being counted.
+enum class PointerTrouble {
+    None,
+    /// No pointer device is there.
+    NoDevice,
+    /// Pointer devices there are, but the user may not read them.
+    NoAccess,
+};
+
 /// What the status menu shows, read afresh each time it opens.
 struct MenuFigures
 {
+    /// Why nothing is counted, shown first so nobody trusts a frozen figure.
+    PointerTrouble trouble = PointerTrouble::None;
+    /// The command that fixes it, shown under the reason.
+    QString fix;
     /// Metres of the working day, pending included.
     double metres = 0;
     /// Medals credited to the working day.
@@ -37,6 +50,8 @@ struct MenuActions
     std::function<void(bool on)> setLive;
     std::function<void()> language;
     std::function<void()> quit;
+    /// Hands over the command that fixes the trouble (to paste in a terminal).
+    std::function<void()> fix;
 };
 
 /// Kilocalories the pointer's travel stands for: a fixed 9.5 per kilometre.

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-X11Pointer::X11Pointer(XConnection& connection, QObject* parent)
-    : Pointer(parent), m_conn(connection)
+X11Pointer::X11Pointer(XConnection& connection, bool motion, QObject* parent)
+    : Pointer(parent), m_conn(connection), m_motion(motion)
 {
     xcb_connection_t* c = m_conn.get();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
@@ -34,7 +34,8 @@ void X11Pointer::select(bool presses)
     {
         xcb_input_event_mask_t head;
         uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                m_motion ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
     if (presses)
         selection.mask |=
             XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
@@ -78,7 +79,7 @@ void X11Pointer::onEvent(const void* event)
             Q_EMIT pressed();
         return;
     }
-    if (ge->event_type != XCB_INPUT_RAW_MOTION)
+    if (ge->event_type != XCB_INPUT_RAW_MOTION || !m_motion)
         return;
     if (m_count == m_waiting.size())
         return;

@@ -16,7 +16,9 @@ class X11Pointer final : public Pointer
 {
     Q_OBJECT
 public:
-    explicit X11Pointer(XConnection& connection, QObject* parent = nullptr);
+    /// motion: report movements; off, only presses are watched (another source
+    /// counts the movements, and a metre must never be counted twice).
+    explicit X11Pointer(XConnection& connection, bool motion = true, QObject* parent = nullptr);
 
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
@@ -37,6 +39,7 @@ private:
 
     XConnection& m_conn;
     uint8_t m_opcode = 0;
+    bool m_motion = true;
     /// Sequence numbers of the position questions still unanswered, oldest first.
     /// When it is full the server is far behind; the next answer after that
     /// already holds the newer position, so nothing is lost but a corner.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <optional>
+
+/// Where pointer movements are read from: the X server, or the devices themselves.
+enum class PointerSource { X11, Libinput };
+
+/// The source to use: the --pointer option ("auto", "x11" or "libinput"; empty when
+/// not given) wins over the "pointerSource" setting, and "auto" (or neither)
+/// means the devices in a Wayland session, the X server otherwise. An option that
+/// is not one of the three gives nullopt and *error says why; a setting that is
+/// not one of them counts as "auto".
+std::optional<PointerSource> choosePointerSource(const QString& option, const QJsonValue& setting,
+                                                 const QProcessEnvironment& environment,
+                                                 QString* error = nullptr);

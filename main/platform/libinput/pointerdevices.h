@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/pointeraccel.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QSocketNotifier;
+struct libinput;
+struct libinput_device;
+struct udev;
+struct udev_device;
+struct udev_monitor;
+
+/// One pointer device, as the acceleration settings name it.
+struct PointerDeviceInfo
+{
+    QString node;
+    QString name;
+    int vendor = 0;
+    int product = 0;
+    bool touchpad = false;
+};
+
+/// The movements of the pointer devices themselves, read with libinput's path
+/// backend: the one source of pointer motion that works under every Wayland
+/// compositor. Devices are found and followed with udev (plugged in, pulled out,
+/// access granted later), or given as event nodes. Only pointer devices are ever
+/// opened, read-only, and never one that is also a keyboard or has keys: a
+/// program that counts metres has no business near what the user types.
+class PointerDevices final : public QObject
+{
+    Q_OBJECT
+public:
+    /// nodes: the event nodes to read; empty means every pointer device udev knows.
+    explicit PointerDevices(QStringList nodes = {}, QObject* parent = nullptr);
+    ~PointerDevices() override;
+
+    /// The acceleration a device should have; nullopt leaves libinput's default.
+    /// Asked when a device is opened and by reconfigure().
+    std::function<std::optional<PointerAccel>(const PointerDeviceInfo&)> accelFor;
+    /// Applies accelFor to every open device again (the settings changed).
+    void reconfigure();
+
+    /// Starts reading: opens what there is and watches for more.
+    void start();
+    /// Devices open now.
+    int openCount() const { return int(m_open.size()); }
+    /// Why nothing is counted.
+    enum class Problem {
+        None,
+        /// No pointer device at all.
+        NoDevice,
+        /// Pointer devices there are, but this user may not read them.
+        NoPermission,
+    };
+    Problem problem() const { return m_problem; }
+    /// Lets go of the devices while another session has the seat, and takes them
+    /// back when it returns.
+    void setActive(bool active);
+
+Q_SIGNALS:
+    /// A relative movement: accelerated, in logical pixels.
+    void movedBy(QPointF delta);
+    /// An absolute device's position, x and y in 0..1 of its whole range.
+    void movedTo(QPointF fraction);
+    void problemChanged();
+
+private:
+    void scan();
+    /// Opens node when udev says it is a pointer and nothing else; true if open.
+    bool consider(udev_device* device);
+    void add(const QString& node);
+    void remove(const QString& node);
+    void readMonitor();
+    void dispatch();
+    void configure(libinput_device* device);
+    void updateProblem();
+
+    QStringList m_nodes;
+    udev* m_udev = nullptr;
+    udev_monitor* m_monitor = nullptr;
+    libinput* m_li = nullptr;
+    QSocketNotifier* m_liNotifier = nullptr;
+    QSocketNotifier* m_monitorNotifier = nullptr;
+    /// Open devices by event node; each holds a reference.
+    std::map<QString, libinput_device*> m_open;
+    /// Pointer devices seen that could not be opened, and why (an errno).
+    std::map<QString, int> m_refused;
+    Problem m_problem = Problem::None;
+    /// The error of the latest open, for add().
+    int m_openError = 0;
+    bool m_active = true;
+};

@@ -1,0 +1,11 @@
+# The pointer speed the desktop sets (GNOME's GSettings, KDE Plasma's kcminputrc),
+# for the libinput backend to accelerate every device as the compositor does.
+# GIO's signals come from GLib's main context, which Qt's event loop runs on Linux.
+# GLOBAL: the tests write GSettings values through GIO themselves.
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
+target_sources(roamwise_platform PRIVATE pointeraccel.h)
+add_library(roamwise_desktopsettings STATIC
+    linux/desktoppointersettings.cpp linux/desktoppointersettings.h
+)
+target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform PRIVATE PkgConfig::GIO)
+roamwise_strict(roamwise_desktopsettings)
