@@ -24,7 +24,7 @@ packages=(
     xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
     qml6-module-qttest
     # emulated input devices (no /dev/input here), and a mount namespace for them
-    umockdev util-linux
+    umockdev gir1.2-umockdev-1.0 python3-gi util-linux
     # a throw-away certificate authority for the update check's local TLS server
     openssl
     # a tray host for the tray item (bench/rest)

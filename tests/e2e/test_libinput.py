@@ -1,21 +1,26 @@
 #!/usr/bin/python3
 """The real program reading an emulated mouse through libinput, on a real X server.
 
-usage: test_libinput.py ROAMWISE FSTATSHIM
+usage: umockdev-wrapper test_libinput.py ROAMWISE FSTATSHIM
 
-These machines have no /dev/input, so the devices are umockdev's: a mouse
-(event9) that replays a recording, and a keyboard (event10) beside it. The
-program runs with --pointer=libinput in a private mount namespace (umockdev needs
-its own /run/udev there), on an Xvfb with two RandR monitors, with a flat
-acceleration profile, so every device count is one logical pixel:
+These machines have no /dev/input, so the devices are umockdev's, in a testbed this
+process owns (hence umockdev-wrapper): a mouse that replays recordings, and a
+keyboard beside it. The program runs with --pointer=libinput in a private mount
+namespace (udev's database of the testbed's devices lives on a private /run/udev),
+on an Xvfb with two RandR monitors, with a flat acceleration profile, so every
+device count is one logical pixel:
 
-1. The recording moves right 800 pixels from (100, 540), then left 1200: 900 back
-   to the left edge, and 300 pushing against it. The metres booked are exactly
-   the 1700 pixels travelled inside the left monitor, nothing for the push.
-2. The keyboard is never opened, not even for a moment: the preloaded shim logs
-   every input node the program opens, and that is the mouse alone.
-3. PointerSource says "libinput" and PointerProblem is empty.
-4. Without any pointer device the program keeps running, PointerSource says
+1. The mouse (event9) moves right 800 pixels from (100, 540), then left 1200: 900
+   back to the left edge, and 300 pushing against it. The metres are exactly the
+   1700 pixels travelled inside the left monitor, nothing for the push.
+2. PointerSource says "libinput" and PointerProblem is empty.
+3. The mouse is pulled out: the program lives on, PointerSource says "none" and
+   PointerProblem says why; nothing is counted.
+4. It is plugged in again (as event11, as a re-plugged device often is) and moves
+   right 300 pixels: counting resumes, and exactly those pixels are added.
+5. The keyboard is never opened, not even for a moment: the preloaded shim logs
+   every input node the program opens, and those are the mouse's alone.
+6. Without any pointer device the program keeps running, PointerSource says
    "none", and PointerProblem and one line on stderr say what is wrong.
 """
 
@@ -26,31 +31,94 @@ import subprocess
 import sys
 import time
 
+# The preload is this process's own: the programs it starts get only what it gives them.
+os.environ.pop("LD_PRELOAD", None)
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test
+import gi  # noqa: E402
+
+gi.require_version("UMockdev", "1.0")
+from gi.repository import GLib, UMockdev  # noqa: E402
+
+from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libinput")
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-RIGHT_STEPS, LEFT_STEPS, STEP = 80, 120, 10
+STEP = 10
+RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
 # Every step inside the left monitor counts; the push against its edge does not.
-EXPECTED_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
+FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
+REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000
 TOLERANCE_M = 1e-6
 READY_SECONDS = 60
+# Each device of the testbed: node number and udev database entry.
+UDEV_DB = {
+    73: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n",
+    74: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\nG:seat\nQ:seat\n",
+    75: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n",
+}
 
 
-def recording(path):
-    """An evemu recording: 8 ms apart, RIGHT_STEPS reports of +STEP, then LEFT_STEPS of -STEP."""
+def recording(path, steps):
+    """An evemu recording: a report of dx for each of steps, 8 ms apart."""
     lines = ["E: 0.000000 0000 0000 0000"]
-    t = 1.0  # the program is listening by then
-    for dx in [STEP] * RIGHT_STEPS + [-STEP] * LEFT_STEPS:
+    t = 0.5  # the program is reading by then
+    for dx in steps:
         lines.append(f"E: {t:.6f} 0002 0000 {dx}")
         lines.append(f"E: {t:.6f} 0000 0000 0000")
         t += 0.008
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+class Testbed:
+    """umockdev's emulated devices; plugging a mouse in as eventN (13:64+N)."""
+
+    def __init__(self, folder):
+        self.bed = UMockdev.Testbed.new()
+        self.folder = folder
+        self.devnum_file = os.path.join(folder, "mouse-devnum")
+        with open(os.path.join(HERE, "keyboard.umockdev")) as f:
+            self.bed.add_from_string(f.read())
+
+    def plug_mouse(self, number, steps):
+        """Adds mouse eventN replaying steps; returns its sysfs path."""
+        def renamed(text):
+            return (text.replace("event9", f"event{number}").replace("input9", f"input{number}")
+                    .replace("MINOR=73", f"MINOR={64 + number}")
+                    .replace("dev=13:73", f"dev=13:{64 + number}"))
+        with open(os.path.join(HERE, "mouse.umockdev")) as f:
+            self.bed.add_from_string(renamed(f.read()))
+        ioctl = os.path.join(self.folder, f"mouse{number}.ioctl")
+        with open(os.path.join(HERE, "mouse.ioctl")) as f, open(ioctl, "w") as out:
+            out.write(renamed(f.read()))
+        events = os.path.join(self.folder, f"mouse{number}.events")
+        recording(events, steps)
+        with open(self.devnum_file, "w") as f:
+            f.write(f"13:{64 + number}\n")
+        node = f"/dev/input/event{number}"
+        self.bed.load_ioctl(node, ioctl)
+        self.bed.load_evemu_events(node, events)
+        return f"/sys/devices/virtual/input/input{number}/event{number}"
+
+    def announce(self, syspath, action):
+        self.bed.uevent(syspath, action)
+
+    def unplug(self, syspath):
+        self.bed.uevent(syspath, "remove")
+        self.bed.remove_device(syspath)
+
+
+def spin(seconds):
+    """Waits, running the testbed's part of the emulation (GLib's main context)."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
 
 
 def bus_property(desktop, name):
@@ -64,101 +132,105 @@ def bus_property(desktop, name):
     return value.strip('"') if value.startswith('"') else float(value)
 
 
-def bus_pid(desktop):
-    out = desktop.run_tool(["dbus-send", "--session", "--print-reply",
-                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                            "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                            f"string:{BUS_NAME}"])
-    return int(out.split("uint32")[1].split()[0])
-
-
-def open_files(pid):
-    names = []
-    for fd in os.listdir(f"/proc/{pid}/fd"):
-        try:
-            names.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
-        except OSError:
-            pass
-    return names
-
-
 def saved_metres(env):
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise", "defaults.json")) as f:
         days = json.load(f).get("metersByDay", {})
     return sum(days.values())
 
 
+def wait_for_metres(desktop, metres, seconds=30):
+    """Until TodayMeters reaches metres (within the tolerance), then a moment more
+    for anything that should not come; returns what it says then."""
+    deadline = time.monotonic() + seconds
+    while bus_property(desktop, "TodayMeters") < metres - TOLERANCE_M:
+        if time.monotonic() > deadline:
+            break
+        spin(0.2)
+    spin(0.5)
+    return bus_property(desktop, "TodayMeters")
+
+
 def body(desktop, roamwise, shim):
     notes = []
+    bed = Testbed(desktop.dir)
+    mouse = bed.plug_mouse(9, [STEP] * RIGHT_STEPS + [-STEP] * LEFT_STEPS)
 
-    # 1-3: the emulated mouse, with the keyboard beside it.
     env = desktop.program_env("mouse")
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise"), exist_ok=True)
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise", "defaults.json"), "w") as f:
         json.dump({"pointerAccel": {"profile": "flat", "speed": 0}, "liveCursor": False}, f)
-    events = os.path.join(desktop.dir, "mouse.events")
-    recording(events)
     desktop.run_tool(["xdotool", "mousemove", str(START[0]), str(START[1])])
-    udev_db = (
-        "mount -t tmpfs tmpfs /run/udev 2>/dev/null || "
-        "{ mkdir -p /run/udev && mount -t tmpfs tmpfs /run/udev; }; "
-        "mkdir -p /run/udev/data; "
-        "printf 'I:1000000\\nE:ID_INPUT=1\\nE:ID_INPUT_MOUSE=1\\nG:seat\\nQ:seat\\n' "
-        "> /run/udev/data/c13:73; "
-        "printf 'I:1000000\\nE:ID_INPUT=1\\nE:ID_INPUT_KEY=1\\nE:ID_INPUT_KEYBOARD=1\\n"
-        "G:seat\\nQ:seat\\n' > /run/udev/data/c13:74; "
-        'exec "$@"')
     opened = os.path.join(desktop.dir, "opened.log")
-    env["ROAMWISE_OPEN_LOG"] = opened
-    # The sanitizers' runtime cannot come first among preloaded libraries here.
-    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    env.update({
+        "UMOCKDEV_DIR": bed.bed.get_root_dir(),
+        "LD_PRELOAD": f"{shim} libumockdev-preload.so.0",
+        "ROAMWISE_OPEN_LOG": opened,
+        "ROAMWISE_MOUSE_DEVNUM_FILE": bed.devnum_file,
+        # The sanitizers' runtime cannot come first among preloaded libraries here.
+        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+    })
+    udev_db = ("mount -t tmpfs tmpfs /run/udev 2>/dev/null || "
+               "{ mkdir -p /run/udev && mount -t tmpfs tmpfs /run/udev; }; "
+               "mkdir -p /run/udev/data; "
+               + "".join(f"printf '{entry}' > /run/udev/data/c13:{minor}; "
+                         for minor, entry in UDEV_DB.items())
+               + 'exec "$@"')
     argv = ["unshare", "-m", "--propagation", "private", "sh", "-c", udev_db, "sh",
-            "umockdev-run",
-            "-d", os.path.join(HERE, "mouse.umockdev"),
-            "-d", os.path.join(HERE, "keyboard.umockdev"),
-            "-i", "/dev/input/event9=" + os.path.join(HERE, "mouse.ioctl"),
-            "-e", "/dev/input/event9=" + events, "--",
-            "env", f"LD_PRELOAD={shim} libumockdev-preload.so.0",
             roamwise, "--pointer=libinput"]
     with desktop.log("roamwise-mouse.log") as log:
         program = desktop.spawn(argv, env=env, stdout=log, stderr=log)
-    desktop.wait_until_counting(program, READY_SECONDS)
-    pid = bus_pid(desktop)
-    files = open_files(pid)
-    # umockdev stands a pseudo-terminal in for the emulated mouse; a node without
-    # recorded events, like the keyboard, opens as its file in the testbed.
-    if not any(name.startswith("/dev/pts/") for name in files):
-        raise Failure(f"the mouse is not open: {files}")
-    if any("event10" in name for name in files):
-        raise Failure(f"the keyboard was opened: {files}")
+    deadline = time.monotonic() + READY_SECONDS
+    while desktop.title() is None:
+        if program.poll() is not None or time.monotonic() > deadline:
+            raise Failure(f"no title on the bus (exit code {program.poll()})")
+        spin(0.1)
+
+    # 1, 2: the travel, and the source.
     source = bus_property(desktop, "PointerSource")
     problem = bus_property(desktop, "PointerProblem")
     if source != "libinput" or problem:
         raise Failure(f"PointerSource {source!r}, PointerProblem {problem!r}")
-    # The recording lasts 1 s + 200 x 8 ms; the travel is booked by then.
-    deadline = time.monotonic() + 30
-    while bus_property(desktop, "TodayMeters") < EXPECTED_M - TOLERANCE_M:
-        if time.monotonic() > deadline:
-            break
-        time.sleep(0.2)
-    time.sleep(0.5)
-    if any("event10" in name for name in open_files(pid)):
-        raise Failure("the keyboard was opened while the mouse moved")
-    os.kill(pid, signal.SIGTERM)
+    metres = wait_for_metres(desktop, FIRST_M)
+    if abs(metres - FIRST_M) > TOLERANCE_M:
+        raise Failure(f"counted {metres:.6f} m, expected {FIRST_M:.6f} m")
+    notes.append(f"mouse: {metres:.6f} m for 1700 px inside the left monitor and a 300 px push "
+                 f"against its edge (expected {FIRST_M:.6f} m)")
+
+    # 3: pulled out.
+    bed.unplug(mouse)
+    deadline = time.monotonic() + 10
+    while bus_property(desktop, "PointerSource") != "none":
+        if program.poll() is not None or time.monotonic() > deadline:
+            raise Failure(f"after the unplug: exit code {program.poll()}, PointerSource "
+                          f"{bus_property(desktop, 'PointerSource')!r}")
+        spin(0.1)
+    problem = bus_property(desktop, "PointerProblem")
+    if "pointer device" not in problem:
+        raise Failure(f"after the unplug: PointerProblem {problem!r}")
+    notes.append(f"unplugged: alive, PointerSource none, {problem!r}")
+
+    # 4: plugged in again, as another node.
+    bed.announce(bed.plug_mouse(11, [STEP] * REPLUG_STEPS), "add")
+    metres = wait_for_metres(desktop, FIRST_M + REPLUG_M)
+    source = bus_property(desktop, "PointerSource")
+    if source != "libinput" or abs(metres - FIRST_M - REPLUG_M) > TOLERANCE_M:
+        raise Failure(f"after the re-plug: PointerSource {source!r}, {metres:.6f} m, expected "
+                      f"{FIRST_M + REPLUG_M:.6f} m")
+    os.kill(program.pid, signal.SIGTERM)
     program.wait(timeout=30)
-    # Every input node it opened, even for a moment.
+    saved = saved_metres(env)
+    if abs(saved - FIRST_M - REPLUG_M) > TOLERANCE_M:
+        raise Failure(f"saved {saved:.6f} m, expected {FIRST_M + REPLUG_M:.6f} m")
+    notes.append(f"re-plugged as event11: counting again, {saved:.6f} m saved")
+
+    # 5: every input node it opened, even for a moment.
     with open(opened) as f:
         nodes = {line.strip().rsplit("/", 1)[-1] for line in f if line.strip()}
-    if nodes != {"event9"}:
-        raise Failure(f"opened input nodes {sorted(nodes)}, expected only the mouse (event9)")
-    metres = saved_metres(env)
-    if abs(metres - EXPECTED_M) > TOLERANCE_M:
-        raise Failure(f"saved {metres:.6f} m, expected {EXPECTED_M:.6f} m")
-    notes.append(f"mouse: {metres:.6f} m saved for 1700 px inside the left monitor and a "
-                 f"300 px push against its edge (expected {EXPECTED_M:.6f} m); keyboard never "
-                 f"opened")
+    if nodes != {"event9", "event11"}:
+        raise Failure(f"opened input nodes {sorted(nodes)}, expected only the mouse's")
+    notes.append(f"opened: {sorted(nodes)}; the keyboard (event10) never")
 
-    # 4: no pointer device at all.
+    # 6: no pointer device at all.
     env = desktop.program_env("nodevice")
     with desktop.log("roamwise-nodevice.log") as log:
         program = desktop.spawn([roamwise, "--pointer=libinput"], env=env, stdout=log,

@@ -184,6 +184,60 @@ private Q_SLOTS:
             QCOMPARE(rows[5].subtitle, std::optional<QString>(QStringLiteral("Faster charts")));
     }
 
+    // While nothing is counted the first row says why, above the usual rows;
+    // with a fix known, choosing it hands the command over, and the program
+    // says the same on the bus.
+    void pointerTrouble_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("trouble");
+        QTest::addColumn<QString>("fix");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no access, English")
+            << "en" << int(PointerTrouble::NoAccess) << "sudo udevadm trigger"
+            << "Not counting: no access to the mouse";
+        QTest::newRow("no access, Russian")
+            << "ru" << int(PointerTrouble::NoAccess) << "sudo udevadm trigger"
+            << "Не считаю: нет доступа к мыши";
+        QTest::newRow("no device, English") << "en" << int(PointerTrouble::NoDevice) << ""
+                                            << "Not counting: no mouse found";
+        QTest::newRow("no device, Russian") << "ru" << int(PointerTrouble::NoDevice) << ""
+                                            << "Не считаю: мышь не найдена";
+    }
+    void pointerTrouble()
+    {
+        QFETCH(QString, lang);
+        QFETCH(int, trouble);
+        QFETCH(QString, fix);
+        QFETCH(QString, title);
+        defaults.values.insert("lang", lang);
+        auto app = make();
+        QSignalSpy state(app.get(), &App::pointerStateChanged);
+        app->setPointerState("none", "why", PointerTrouble(trouble), fix);
+        QCOMPARE(state.size(), 1);
+        QCOMPARE(app->pointerSource(), QStringLiteral("none"));
+        const QList<RWRow> rows = opened(*app);
+        QCOMPARE(rows.size(), 11);
+        QCOMPARE(rows[0].title, title);
+        QVERIFY(rows[0].accent);
+        QVERIFY(rows[1].separator);
+        QCOMPARE(rows[2].bold, true); // today's distance follows
+        QCOMPARE(rows[0].subtitle, fix.isEmpty() ? std::nullopt : std::optional<QString>(fix));
+        QCOMPARE(bool(rows[0].action), !fix.isEmpty());
+        if (!fix.isEmpty()) {
+            QSignalSpy copied(app.get(), &App::copyRequested);
+            rows[0].action();
+            QCOMPARE(copied.size(), 1);
+            QCOMPARE(copied[0][0].toString(), fix);
+        }
+
+        // Counting again: the menu is as before.
+        app->menu.close();
+        clock.advance(1); // past the guard against reopening at once
+        app->setPointerState("libinput", {});
+        QCOMPARE(opened(*app).size(), 9);
+    }
+
     void updateRowWithoutNote()
     {
         auto app = make();

@@ -135,6 +135,32 @@ private Q_SLOTS:
                  MaybeAccel({Profile::Adaptive, 0.25}));
     }
 
+    // GNOME's keys count where the compositor honours them, or where the session
+    // does not say what it is; sway or Cinnamon would accelerate otherwise.
+    void gnomeOnlyWhereHonoured_data()
+    {
+        QTest::addColumn<QByteArray>("desktop");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("GNOME") << QByteArray("GNOME") << true;
+        QTest::newRow("Budgie") << QByteArray("Budgie:GNOME") << true;
+        QTest::newRow("not said") << QByteArray() << true;
+        QTest::newRow("sway") << QByteArray("sway") << false;
+        QTest::newRow("Cinnamon") << QByteArray("X-Cinnamon") << false;
+    }
+    void gnomeOnlyWhereHonoured()
+    {
+        QFETCH(QByteArray, desktop);
+        QFETCH(bool, read);
+        GSettings* mouse = g_settings_new(mouseId);
+        g_settings_set_string(mouse, "accel-profile", "flat");
+        g_settings_set_double(mouse, "speed", 0.5);
+        g_object_unref(mouse);
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        const DesktopPointerSettings settings(rules());
+        QCOMPARE(settings.forDevice(1133, 16505, "Any mouse", false),
+                 read ? MaybeAccel({Profile::Flat, 0.5}) : MaybeAccel());
+    }
+
     void kdeReadAndFollowed()
     {
         qputenv("XDG_CURRENT_DESKTOP", "KDE");

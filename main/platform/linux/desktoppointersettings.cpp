@@ -97,9 +97,20 @@ DesktopPointerSettings::DesktopPointerSettings(PointerAccelRules rules, QObject*
 {
     const QStringList desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-    if (desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+    // GNOME's keys are read where the compositor honours them: GNOME and the
+    // desktops built on its shell, or a session that does not say which desktop
+    // it is. sway, Hyprland or Cinnamon ignore them, so reading them there would
+    // accelerate differently from the compositor.
+    const auto lists = [&desktops](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (desktops.contains(QLatin1String(name), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    if (lists({"KDE"}))
         startKde();
-    else
+    else if (desktops.isEmpty() || lists({"GNOME", "Unity", "Budgie", "Pantheon"}))
         startGnome();
 }
 

@@ -1,6 +1,6 @@
 /* umockdev 0.17 wraps stat() but not fstat(): without this, libinput sees the
  * device number of the pseudo-terminal that stands in for the emulated mouse
- * (event9, 13:73) instead of the mouse's own. Preloaded after umockdev's library.
+ * instead of the mouse's own. Preloaded before umockdev's library.
  *
  * It also writes every input device node the program opens, however briefly, to
  * the file named by ROAMWISE_OPEN_LOG: what the test holds the program to. */
@@ -23,10 +23,22 @@ static void fix(int fd, struct stat* st)
     if (n <= 0)
         return;
     target[n] = 0;
-    if (strstr(target, "/dev/input/event9") || strstr(target, "/dev/pts/")) {
-        st->st_mode = (st->st_mode & ~S_IFMT) | S_IFCHR;
-        st->st_rdev = makedev(13, 73);
+    if (!strstr(target, "/dev/input/event") && !strstr(target, "/dev/pts/"))
+        return;
+    /* The pseudo-terminal stands for the mouse plugged in last, whose device number
+     * the test keeps in ROAMWISE_MOUSE_DEVNUM_FILE ("13:73" when there is none). */
+    unsigned major = 13, minor = 73;
+    const char* file = getenv("ROAMWISE_MOUSE_DEVNUM_FILE");
+    FILE* f = file ? fopen(file, "r") : NULL;
+    if (f) {
+        if (fscanf(f, "%u:%u", &major, &minor) != 2) {
+            major = 13;
+            minor = 73;
+        }
+        fclose(f);
     }
+    st->st_mode = (st->st_mode & ~S_IFMT) | S_IFCHR;
+    st->st_rdev = makedev(major, minor);
 }
 
 int fstat(int fd, struct stat* st)
