@@ -4,6 +4,7 @@
 #include "../tests/fakes/fakes.h"
 #include "logic/remarks/livecursor.h"
 #include "logic/store/store.h"
+#include "logic/tracking/devicepointer.h"
 #include "logic/tracking/tracker.h"
 
 #include <QTemporaryDir>
@@ -64,6 +65,39 @@ template<class ClockType> void handler(benchmark::State& state)
     benchmark::DoNotOptimize(store.today());
 }
 
+/// The same path as relative device movements through the virtual pointer, which
+/// announces each position to the tracker (a direct signal connection, as in the
+/// program): the cost a libinput event adds on top of the tracker's own.
+void deviceHandler(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    TickingClock clock;
+    MemoryDefaults defaults;
+    Store store(clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json"));
+    LiveCursor live(clock, defaults, store);
+    Tracker tracker(clock, defaults, store, live);
+    FakeScreens screens;
+    screens.list = {{QRectF(0, 0, 1920, 1080), 508}, {QRectF(1920, 0, 1920, 1080), 508}};
+    tracker.setScreens(loadScreens(screens));
+    DevicePointer pointer;
+    pointer.setAreas({QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080)});
+    const auto path = circle();
+    pointer.setPosition(path[0]);
+    QObject::connect(&pointer, &Pointer::moved, &pointer,
+                     [&tracker](QPointF p) { tracker.pointerMoved(p); });
+
+    size_t i = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        const size_t next = (i + 1) % path.size();
+        pointer.moveBy(path[next] - path[i]);
+        i = next;
+    }
+    state.counters["allocs/event"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+    benchmark::DoNotOptimize(store.today());
+}
+
 /// What any tracker must do per event: one cached rectangle test, a square root,
 /// a multiply and an add.
 void bareArithmetic(benchmark::State& state)
@@ -109,4 +143,5 @@ void operator delete(void* p, std::size_t) noexcept
 BENCHMARK(bareArithmetic);
 BENCHMARK(handler<TickingClock>)->Name("handler (injected clock)");
 BENCHMARK(handler<SystemClock>)->Name("handler (system clock)");
+BENCHMARK(deviceHandler)->Name("device pointer + handler (injected clock)");
 BENCHMARK_MAIN();

@@ -31,96 +31,20 @@ import subprocess
 import sys
 import time
 
-# The preload is this process's own: the programs it starts get only what it gives them.
-os.environ.pop("LD_PRELOAD", None)
 sys.dont_write_bytecode = True
 
-import gi  # noqa: E402
-
-gi.require_version("UMockdev", "1.0")
-from gi.repository import GLib, UMockdev  # noqa: E402
-
+from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
 from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 
-HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libinput")
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-STEP = 10
 RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
 # Every step inside the left monitor counts; the push against its edge does not.
 FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
 REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000
 TOLERANCE_M = 1e-6
 READY_SECONDS = 60
-# Each device of the testbed: node number and udev database entry.
-UDEV_DB = {
-    73: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n",
-    74: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\nG:seat\nQ:seat\n",
-    75: "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n",
-}
-
-
-def recording(path, steps):
-    """An evemu recording: a report of dx for each of steps, 8 ms apart."""
-    lines = ["E: 0.000000 0000 0000 0000"]
-    t = 0.5  # the program is reading by then
-    for dx in steps:
-        lines.append(f"E: {t:.6f} 0002 0000 {dx}")
-        lines.append(f"E: {t:.6f} 0000 0000 0000")
-        t += 0.008
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
-
-
-class Testbed:
-    """umockdev's emulated devices; plugging a mouse in as eventN (13:64+N)."""
-
-    def __init__(self, folder):
-        self.bed = UMockdev.Testbed.new()
-        self.folder = folder
-        self.devnum_file = os.path.join(folder, "mouse-devnum")
-        with open(os.path.join(HERE, "keyboard.umockdev")) as f:
-            self.bed.add_from_string(f.read())
-
-    def plug_mouse(self, number, steps):
-        """Adds mouse eventN replaying steps; returns its sysfs path."""
-        def renamed(text):
-            return (text.replace("event9", f"event{number}").replace("input9", f"input{number}")
-                    .replace("MINOR=73", f"MINOR={64 + number}")
-                    .replace("dev=13:73", f"dev=13:{64 + number}"))
-        with open(os.path.join(HERE, "mouse.umockdev")) as f:
-            self.bed.add_from_string(renamed(f.read()))
-        ioctl = os.path.join(self.folder, f"mouse{number}.ioctl")
-        with open(os.path.join(HERE, "mouse.ioctl")) as f, open(ioctl, "w") as out:
-            out.write(renamed(f.read()))
-        events = os.path.join(self.folder, f"mouse{number}.events")
-        recording(events, steps)
-        with open(self.devnum_file, "w") as f:
-            f.write(f"13:{64 + number}\n")
-        node = f"/dev/input/event{number}"
-        self.bed.load_ioctl(node, ioctl)
-        self.bed.load_evemu_events(node, events)
-        return f"/sys/devices/virtual/input/input{number}/event{number}"
-
-    def announce(self, syspath, action):
-        self.bed.uevent(syspath, action)
-
-    def unplug(self, syspath):
-        self.bed.uevent(syspath, "remove")
-        self.bed.remove_device(syspath)
-
-
-def spin(seconds):
-    """Waits, running the testbed's part of the emulation (GLib's main context)."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
-
-
 def bus_property(desktop, name):
     done = subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
                            "/app/roamwise/Roamwise", "org.freedesktop.DBus.Properties.Get",
@@ -161,22 +85,9 @@ def body(desktop, roamwise, shim):
         json.dump({"pointerAccel": {"profile": "flat", "speed": 0}, "liveCursor": False}, f)
     desktop.run_tool(["xdotool", "mousemove", str(START[0]), str(START[1])])
     opened = os.path.join(desktop.dir, "opened.log")
-    env.update({
-        "UMOCKDEV_DIR": bed.bed.get_root_dir(),
-        "LD_PRELOAD": f"{shim} libumockdev-preload.so.0",
-        "ROAMWISE_OPEN_LOG": opened,
-        "ROAMWISE_MOUSE_DEVNUM_FILE": bed.devnum_file,
-        # The sanitizers' runtime cannot come first among preloaded libraries here.
-        "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
-    })
-    udev_db = ("mount -t tmpfs tmpfs /run/udev 2>/dev/null || "
-               "{ mkdir -p /run/udev && mount -t tmpfs tmpfs /run/udev; }; "
-               "mkdir -p /run/udev/data; "
-               + "".join(f"printf '{entry}' > /run/udev/data/c13:{minor}; "
-                         for minor, entry in UDEV_DB.items())
-               + 'exec "$@"')
-    argv = ["unshare", "-m", "--propagation", "private", "sh", "-c", udev_db, "sh",
-            roamwise, "--pointer=libinput"]
+    env.update(bed.env(shim))
+    env["ROAMWISE_OPEN_LOG"] = opened
+    argv = udev_script() + [roamwise, "--pointer=libinput"]
     with desktop.log("roamwise-mouse.log") as log:
         program = desktop.spawn(argv, env=env, stdout=log, stderr=log)
     deadline = time.monotonic() + READY_SECONDS
