@@ -93,7 +93,13 @@ void startDevices(App& app, PointerDevices& devices, DevicePointer& pointer, Scr
         return list;
     };
     pointer.setAreas(areas());
-    pointer.setPosition(QCursor::pos());
+    // The X server says where the pointer is; where nobody says, it starts in the
+    // middle of the primary display, as compositors start theirs.
+    const QList<QRectF> displays = areas();
+    if (QGuiApplication::platformName() == QLatin1String("xcb") || displays.isEmpty())
+        pointer.setPosition(QCursor::pos());
+    else
+        pointer.setPosition(displays.first().center());
     QObject::connect(&screens, &Screens::changed, &pointer,
                      [&pointer, areas] { pointer.setAreas(areas()); });
     QObject::connect(&devices, &PointerDevices::movedBy, &pointer, &DevicePointer::moveBy);
