@@ -1,11 +1,11 @@
 #include "app.h"
 #include "dbusservice.h"
+#include "devicessetup.h"
 #include "logic/tracking/devicepointer.h"
-#include "logic/tracking/pointeraccel.h"
+#include "modules.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
-#include "platform/libinput/pointerdevices.h"
-#include "platform/linux/desktoppointersettings.h"
+#include "platform/deviceinput.h"
 #include "platform/linux/logind.h"
 #include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
@@ -56,14 +56,14 @@ QString accessFix()
         .arg(udevRule());
 }
 
-QString problemText(PointerDevices::Problem problem)
+QString problemText(DeviceInput::Problem problem)
 {
     switch (problem) {
-    case PointerDevices::Problem::None:
+    case DeviceInput::Problem::None:
         return {};
-    case PointerDevices::Problem::NoDevice:
+    case DeviceInput::Problem::NoDevice:
         return QStringLiteral("No pointer device found: connect a mouse or touchpad.");
-    case PointerDevices::Problem::NoPermission:
+    case DeviceInput::Problem::NoPermission:
         return QStringLiteral("No permission to read the pointer devices. Fix: %1 (or: sudo "
                               "usermod -aG input $USER, then log in again)")
             .arg(accessFix());
@@ -74,18 +74,9 @@ QString problemText(PointerDevices::Problem problem)
 /// Counts with the devices: the virtual pointer starts where the desktop says
 /// the pointer is, stays inside the displays as they change, and the program
 /// says plainly (on stderr and the bus) while it cannot count and why.
-void startDevices(App& app, PointerDevices& devices, DevicePointer& pointer, Screens& screens,
-                  SessionSeat& seat, Defaults& defaults, DesktopPointerSettings& desktop)
+void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screens& screens,
+                  SessionSeat& seat)
 {
-    // Each device accelerates as the desktop says, unless "pointerAccel" says otherwise.
-    devices.accelFor = [&defaults, &desktop](const PointerDeviceInfo& device) {
-        if (const auto own =
-                pointeraccel::fromDefaults(defaults.value(QStringLiteral("pointerAccel"))))
-            return own;
-        return desktop.forDevice(device.vendor, device.product, device.name, device.touchpad);
-    };
-    QObject::connect(&desktop, &DesktopPointerSettings::changed, &devices,
-                     &PointerDevices::reconfigure);
     const auto areas = [&screens] {
         QList<QRectF> list;
         for (const Monitor& m : screens.monitors())
@@ -102,23 +93,23 @@ void startDevices(App& app, PointerDevices& devices, DevicePointer& pointer, Scr
         pointer.setPosition(displays.first().center());
     QObject::connect(&screens, &Screens::changed, &pointer,
                      [&pointer, areas] { pointer.setAreas(areas()); });
-    QObject::connect(&devices, &PointerDevices::movedBy, &pointer, &DevicePointer::moveBy);
-    QObject::connect(&devices, &PointerDevices::movedTo, &pointer, &DevicePointer::moveTo);
+    QObject::connect(&devices, &DeviceInput::movedBy, &pointer, &DevicePointer::moveBy);
+    QObject::connect(&devices, &DeviceInput::movedTo, &pointer, &DevicePointer::moveTo);
     const auto report = [&app, &devices] {
         const QString problem = problemText(devices.problem());
-        const bool counting = devices.problem() == PointerDevices::Problem::None;
+        const bool counting = devices.problem() == DeviceInput::Problem::None;
         if (!problem.isEmpty() && problem != app.pointerProblem())
             std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
-        const bool access = devices.problem() == PointerDevices::Problem::NoPermission;
+        const bool access = devices.problem() == DeviceInput::Problem::NoPermission;
         app.setPointerState(counting ? QStringLiteral("libinput") : QStringLiteral("none"), problem,
                             counting ? PointerTrouble::None
                             : access ? PointerTrouble::NoAccess
                                      : PointerTrouble::NoDevice,
                             access ? accessFix() : QString());
     };
-    QObject::connect(&devices, &PointerDevices::problemChanged, &app, report);
+    QObject::connect(&devices, &DeviceInput::problemChanged, &app, report);
     // Another session on the seat (a VT switch, another user) gets the devices.
-    QObject::connect(&seat, &SessionSeat::activeChanged, &devices, &PointerDevices::setActive);
+    QObject::connect(&seat, &SessionSeat::activeChanged, &devices, &DeviceInput::setActive);
     devices.start();
     report();
 }
@@ -185,9 +176,9 @@ int main(int argc, char* argv[])
         return 1;
     }
     DevicePointer devicePointer;
-    PointerDevices devices(options.values(deviceOption));
     SessionSeat seat;
-    std::optional<DesktopPointerSettings> desktopSettings;
+    // Made by the devices module, and only when the devices are read.
+    std::unique_ptr<DeviceInput> devices;
     Pointer& pointer = source == PointerSource::X11 ? static_cast<Pointer&>(x11Pointer)
                                                     : static_cast<Pointer&>(devicePointer);
 
@@ -226,8 +217,19 @@ int main(int argc, char* argv[])
     if (source == PointerSource::X11) {
         app.setPointerState(QStringLiteral("x11"), {});
     } else {
-        desktopSettings.emplace(PointerAccelRules{pointeraccel::fromGnome, pointeraccel::fromKde});
-        startDevices(app, devices, devicePointer, screens, seat, defaults, *desktopSettings);
+        using Create = QObject* (*)(const DevicesSetup*);
+        const DevicesSetup setup{options.values(deviceOption), defaults};
+        const auto create = reinterpret_cast<Create>(
+            resolveModule(QStringLiteral("libroamwise-devices.so"), "roamwise_devices"));
+        devices.reset(create ? qobject_cast<DeviceInput*>(create(&setup)) : nullptr);
+        if (devices) {
+            startDevices(app, *devices, devicePointer, screens, seat);
+        } else {
+            const QString problem = QStringLiteral(
+                "The devices module (libroamwise-devices.so) is missing: reinstall Roamwise.");
+            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
+            app.setPointerState(QStringLiteral("none"), problem);
+        }
     }
 
     UnixSignals signals;

@@ -1,11 +1,9 @@
 #include "windowsloader.h"
 
 #include "app.h"
+#include "modules.h"
 #include "views/bubble/bubble.h"
 #include "windowsources.h"
-
-#include <QCoreApplication>
-#include <QLibrary>
 
 #include <cstdio>
 
@@ -38,20 +36,14 @@ QObject* WindowsLoader::host()
 {
     if (m_host || m_missing)
         return m_host;
-    // Beside the program in a build tree; where it was installed to otherwise.
-    const QString here = QCoreApplication::applicationDirPath();
-    const QStringList places{here, here + QStringLiteral("/../lib/roamwise"),
-                             QStringLiteral(ROAMWISE_MODULE_DIR)};
-    for (const QString& place : places) {
-        QLibrary module(place + QStringLiteral("/libroamwise-windows.so"));
-        using Create = QObject* (*)(const WindowSources*);
-        if (const auto create = reinterpret_cast<Create>(module.resolve("roamwise_windows"))) {
-            const WindowSources sources{m_app.store, m_app.defaults(), m_app.achievements,
-                                        m_app.menu, [app = &m_app] { app->quit(); }};
-            m_host = create(&sources);
-            m_host->setParent(this);
-            return m_host;
-        }
+    using Create = QObject* (*)(const WindowSources*);
+    if (const auto create = reinterpret_cast<Create>(
+            resolveModule(QStringLiteral("libroamwise-windows.so"), "roamwise_windows"))) {
+        const WindowSources sources{m_app.store, m_app.defaults(), m_app.achievements, m_app.menu,
+                                    [app = &m_app] { app->quit(); }};
+        m_host = create(&sources);
+        m_host->setParent(this);
+        return m_host;
     }
     m_missing = true;
     std::fputs("roamwise: the windows module (libroamwise-windows.so) is missing; "

@@ -54,7 +54,7 @@ const libinput_interface deviceAccess{openRestricted, closeRestricted};
 } // namespace
 
 PointerDevices::PointerDevices(QStringList nodes, QObject* parent)
-    : QObject(parent), m_nodes(std::move(nodes))
+    : DeviceInput(parent), m_nodes(std::move(nodes))
 {}
 
 PointerDevices::~PointerDevices()

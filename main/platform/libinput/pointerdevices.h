@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/deviceinput.h"
 #include "platform/pointeraccel.h"
 
 #include <QObject>
@@ -34,7 +35,7 @@ struct PointerDeviceInfo
 /// access granted later), or given as event nodes. Only pointer devices are ever
 /// opened, read-only, and never one that is also a keyboard or has keys: a
 /// program that counts metres has no business near what the user types.
-class PointerDevices final : public QObject
+class PointerDevices final : public DeviceInput
 {
     Q_OBJECT
 public:
@@ -48,29 +49,11 @@ public:
     /// Applies accelFor to every open device again (the settings changed).
     void reconfigure();
 
-    /// Starts reading: opens what there is and watches for more.
-    void start();
+    void start() override;
     /// Devices open now.
     int openCount() const { return int(m_open.size()); }
-    /// Why nothing is counted.
-    enum class Problem {
-        None,
-        /// No pointer device at all.
-        NoDevice,
-        /// Pointer devices there are, but this user may not read them.
-        NoPermission,
-    };
-    Problem problem() const { return m_problem; }
-    /// Lets go of the devices while another session has the seat, and takes them
-    /// back when it returns.
-    void setActive(bool active);
-
-Q_SIGNALS:
-    /// A relative movement: accelerated, in logical pixels.
-    void movedBy(QPointF delta);
-    /// An absolute device's position, x and y in 0..1 of its whole range.
-    void movedTo(QPointF fraction);
-    void problemChanged();
+    Problem problem() const override { return m_problem; }
+    void setActive(bool active) override;
 
 private:
     void scan();
