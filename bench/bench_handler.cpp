@@ -41,28 +41,43 @@ public:
     double uptime() const override { return up += 0.0005; }
 };
 
-template<class ClockType> void handler(benchmark::State& state)
+/// The tracker with everything it reaches on a pointer event, over two displays.
+template<class ClockType> struct Rig
 {
     QTemporaryDir dir;
     ClockType clock;
     MemoryDefaults defaults;
-    Store store(clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json"));
-    LiveCursor live(clock, defaults, store);
-    Tracker tracker(clock, defaults, store, live);
-    FakeScreens screens;
-    screens.list = {{QRectF(0, 0, 1920, 1080), 508}, {QRectF(1920, 0, 1920, 1080), 508}};
-    tracker.setScreens(loadScreens(screens));
-    const auto path = circle();
+    Store store{clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json")};
+    LiveCursor live{clock, defaults, store};
+    Tracker tracker{clock, defaults, store, live};
+    const QList<QRectF> displays{QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080)};
 
+    Rig()
+    {
+        FakeScreens screens;
+        for (const QRectF& frame : displays)
+            screens.list.append({frame, 508});
+        tracker.setScreens(loadScreens(screens));
+    }
+};
+
+/// Runs move(i) per iteration and reports the heap allocations per event.
+template<class Move> void perEvent(benchmark::State& state, Move move)
+{
     size_t i = 0;
     const long before = allocations.load();
-    for (auto _ : state) {
-        tracker.pointerMoved(path[i]);
-        i = (i + 1) % path.size();
-    }
+    for (auto _ : state)
+        move(i++);
     state.counters["allocs/event"] =
         benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
-    benchmark::DoNotOptimize(store.today());
+}
+
+template<class ClockType> void handler(benchmark::State& state)
+{
+    Rig<ClockType> rig;
+    const auto path = circle();
+    perEvent(state, [&](size_t i) { rig.tracker.pointerMoved(path[i % path.size()]); });
+    benchmark::DoNotOptimize(rig.store.today());
 }
 
 /// The same path as relative device movements through the virtual pointer, which
@@ -70,32 +85,17 @@ template<class ClockType> void handler(benchmark::State& state)
 /// program): the cost a libinput event adds on top of the tracker's own.
 void deviceHandler(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    TickingClock clock;
-    MemoryDefaults defaults;
-    Store store(clock, defaults, QTimeZone::systemTimeZone(), dir.filePath("history.json"));
-    LiveCursor live(clock, defaults, store);
-    Tracker tracker(clock, defaults, store, live);
-    FakeScreens screens;
-    screens.list = {{QRectF(0, 0, 1920, 1080), 508}, {QRectF(1920, 0, 1920, 1080), 508}};
-    tracker.setScreens(loadScreens(screens));
-    DevicePointer pointer;
-    pointer.setAreas({QRectF(0, 0, 1920, 1080), QRectF(1920, 0, 1920, 1080)});
+    Rig<TickingClock> rig;
     const auto path = circle();
+    DevicePointer pointer;
+    pointer.setAreas(rig.displays);
     pointer.setPosition(path[0]);
     QObject::connect(&pointer, &Pointer::moved, &pointer,
-                     [&tracker](QPointF p) { tracker.pointerMoved(p); });
-
-    size_t i = 0;
-    const long before = allocations.load();
-    for (auto _ : state) {
-        const size_t next = (i + 1) % path.size();
-        pointer.moveBy(path[next] - path[i]);
-        i = next;
-    }
-    state.counters["allocs/event"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
-    benchmark::DoNotOptimize(store.today());
+                     [&rig](QPointF p) { rig.tracker.pointerMoved(p); });
+    perEvent(state, [&](size_t i) {
+        pointer.moveBy(path[(i + 1) % path.size()] - path[i % path.size()]);
+    });
+    benchmark::DoNotOptimize(rig.store.today());
 }
 
 /// What any tracker must do per event: one cached rectangle test, a square root,

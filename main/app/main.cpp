@@ -83,10 +83,10 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
             list.append(m.frame);
         return list;
     };
-    pointer.setAreas(areas());
+    const QList<QRectF> displays = areas();
+    pointer.setAreas(displays);
     // The X server says where the pointer is; where nobody says, it starts in the
     // middle of the primary display, as compositors start theirs.
-    const QList<QRectF> displays = areas();
     if (QGuiApplication::platformName() == QLatin1String("xcb") || displays.isEmpty())
         pointer.setPosition(QCursor::pos());
     else

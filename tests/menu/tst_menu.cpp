@@ -193,16 +193,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("trouble");
         QTest::addColumn<QString>("fix");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
         QTest::newRow("no access, English")
             << "en" << int(PointerTrouble::NoAccess) << "sudo udevadm trigger"
-            << "Not counting: no access to the mouse";
+            << "Not counting: no access to the mouse"
+            << "Copy the command that fixes it";
         QTest::newRow("no access, Russian")
             << "ru" << int(PointerTrouble::NoAccess) << "sudo udevadm trigger"
-            << "Не считаю: нет доступа к мыши";
+            << "Не считаю: нет доступа к мыши"
+            << "Скопировать команду, которая это исправит";
         QTest::newRow("no device, English") << "en" << int(PointerTrouble::NoDevice) << ""
-                                            << "Not counting: no mouse found";
+                                            << "Not counting: no mouse found"
+                                            << "";
         QTest::newRow("no device, Russian") << "ru" << int(PointerTrouble::NoDevice) << ""
-                                            << "Не считаю: мышь не найдена";
+                                            << "Не считаю: мышь не найдена"
+                                            << "";
     }
     void pointerTrouble()
     {
@@ -210,6 +215,7 @@ private Q_SLOTS:
         QFETCH(int, trouble);
         QFETCH(QString, fix);
         QFETCH(QString, title);
+        QFETCH(QString, subtitle);
         defaults.values.insert("lang", lang);
         auto app = make();
         QSignalSpy state(app.get(), &App::pointerStateChanged);
@@ -222,7 +228,8 @@ private Q_SLOTS:
         QVERIFY(rows[0].accent);
         QVERIFY(rows[1].separator);
         QCOMPARE(rows[2].bold, true); // today's distance follows
-        QCOMPARE(rows[0].subtitle, fix.isEmpty() ? std::nullopt : std::optional<QString>(fix));
+        QCOMPARE(rows[0].subtitle,
+                 subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle));
         QCOMPARE(bool(rows[0].action), !fix.isEmpty());
         if (!fix.isEmpty()) {
             QSignalSpy copied(app.get(), &App::copyRequested);

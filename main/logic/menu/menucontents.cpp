@@ -49,8 +49,10 @@ QList<RWRow> menuRows(const MenuFigures& f, bool ru, const MenuActions& actions)
                                          : QStringLiteral("Not counting: no mouse found")),
                             f.fix.isEmpty() ? std::function<void()>() : actions.fix);
         trouble.accent = true;
+        // The command is too long for a menu row: the row offers to copy it.
         if (!f.fix.isEmpty())
-            trouble.subtitle = f.fix;
+            trouble.subtitle = ru ? QStringLiteral("Скопировать команду, которая это исправит")
+                                  : QStringLiteral("Copy the command that fixes it");
         rows.append(trouble);
         rows.append(RWRow::sep());
     }

@@ -23,7 +23,7 @@ struct MenuFigures
 {
     /// Why nothing is counted, shown first so nobody trusts a frozen figure.
     PointerTrouble trouble = PointerTrouble::None;
-    /// The command that fixes it, shown under the reason.
+    /// The command that fixes it; the row offers to copy it.
     QString fix;
     /// Metres of the working day, pending included.
     double metres = 0;
