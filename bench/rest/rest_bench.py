@@ -25,16 +25,21 @@ subject is measured the same way:
                   CPU (user + system) over the same time beside it.
 
 Subjects: the bare Qt tray program (bare_tray: QApplication, a QSystemTrayIcon
-with a plain icon, nothing else), then roamwise. Each gets its own HOME,
-XDG_CONFIG_HOME and XDG_DATA_HOME. The session bus has no StatusNotifierWatcher,
-so Qt docks through XEmbed, which is what trayer speaks. Ratios are against the
-bare program measured in the same run.
+with a plain icon, nothing else), then roamwise, then roamwise-sni: roamwise again
+with a stand-in StatusNotifierWatcher and label-showing host on the bus
+(tests/e2e/sniwatcher.py, fresh for each start, beside trayer), so that it shows
+its own StatusNotifierItem instead of the XEmbed icon. Its "start to tray" ends
+when that host has read the item's label. Each subject gets its own HOME,
+XDG_CONFIG_HOME and XDG_DATA_HOME. For the first two the session bus has no
+watcher, so they dock through XEmbed, which is what trayer speaks. Ratios are
+against the bare program measured in the same run.
 
 usage: rest_bench.py [--roamwise PATH] [--bare PATH] [--starts 5]
                      [--rest-seconds 60] [--tray-timeout 15] [--screenshots DIR]
 """
 
 import argparse
+import json
 import os
 import re
 import signal
@@ -120,6 +125,31 @@ def start_host(desktop, tag):
     return host
 
 
+def start_sni_host(desktop, tag):
+    """A stand-in watcher and host; (process, the file it logs items to)."""
+    log_path = os.path.join(desktop.dir, f"sni-{tag}.jsonl")
+    with desktop.log(f"sni-{tag}.err") as err:
+        host = desktop.spawn([sys.executable, os.path.join(ROOT, "tests", "e2e", "sniwatcher.py"),
+                              log_path], env=desktop.tool_env(), stderr=err)
+    deadline = time.monotonic() + HOST_READY_SECONDS
+    while not desktop.bus_has_owner("org.kde.StatusNotifierWatcher"):
+        if host.poll() is not None or time.monotonic() > deadline:
+            raise Failure("the stand-in StatusNotifierWatcher did not start")
+        time.sleep(0.05)
+    return host, log_path
+
+
+def sni_labelled(log_path, pid):
+    """Whether the stand-in host has read the label of the item of process pid."""
+    service = f"org.kde.StatusNotifierItem-{pid}-1"
+    try:
+        with open(log_path, encoding="utf-8") as f:
+            return any(json.loads(line).get("event") == "label" and
+                       json.loads(line).get("service") == service for line in f if line.strip())
+    except FileNotFoundError:
+        return False
+
+
 def stop(process, name):
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
@@ -132,14 +162,22 @@ def stop(process, name):
     return process.returncode
 
 
-def launch(desktop, name, argv, tag, tray_timeout):
-    """Starts the subject; returns (process, seconds to the tray or None, icon)."""
+def launch(desktop, name, argv, tag, tray_timeout, sni_log=None):
+    """Starts the subject; returns (process, seconds to the tray or None, icon).
+    With sni_log, the tray is the stand-in StatusNotifierItem host logging there."""
     env = desktop.program_env(home_name="home-" + name)
     with desktop.log(f"{name}-{tag}.out") as out, desktop.log(f"{name}-{tag}.err") as err:
         started = time.monotonic()
         process = desktop.spawn(argv, env=env, stdout=out, stderr=err)
     deadline = started + tray_timeout
     while time.monotonic() < deadline:
+        if sni_log:
+            if sni_labelled(sni_log, process.pid):
+                return process, time.monotonic() - started, ("sni", [], (0, 0, 0, 0))
+            if process.poll() is not None:
+                raise Failure(f"{name} exited ({process.returncode}) before reaching the tray")
+            time.sleep(POLL_SECONDS)
+            continue
         _, icons = host_and_icons(desktop)
         seen = time.monotonic()
         for wid, classes, geometry in icons:
@@ -181,21 +219,26 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
-def measure(desktop, name, argv, args):
+def measure(desktop, name, argv, args, sni=False):
     # Start time: several fresh starts, each on a fresh host.
     times = []
     for n in range(args.starts):
         host = start_host(desktop, f"{name}-{n}")
-        process, seconds, _ = launch(desktop, name, argv, f"start{n}", args.tray_timeout)
+        sni_host, sni_log = start_sni_host(desktop, f"{name}-{n}") if sni else (None, None)
+        process, seconds, _ = launch(desktop, name, argv, f"start{n}", args.tray_timeout,
+                                     sni_log)
         stop(process, name)
         stop(host, "trayer")
+        if sni_host:
+            stop(sni_host, "sniwatcher")
         if seconds is None:
             break  # no tray icon: waiting again would only repeat the timeout
         times.append(seconds)
 
     # Rest: one more start, left alone.
     host = start_host(desktop, f"{name}-rest")
-    process, seconds, icon = launch(desktop, name, argv, "rest", args.tray_timeout)
+    sni_host, sni_log = start_sni_host(desktop, f"{name}-rest") if sni else (None, None)
+    process, seconds, icon = launch(desktop, name, argv, "rest", args.tray_timeout, sni_log)
     if seconds is not None:
         times.append(seconds)
     time.sleep(MEMORY_AFTER_SECONDS)
@@ -218,6 +261,8 @@ def measure(desktop, name, argv, args):
         per_thread[thread] = per_thread.get(thread, 0) + delta
     exit_code = stop(process, name)
     stop(host, "trayer")
+    if sni_host:
+        stop(sni_host, "sniwatcher")
 
     return {
         "name": name,
@@ -249,7 +294,7 @@ def ratio(value, floor):
 def table(rows, rest_seconds):
     bare = rows[0]
     bare_start = statistics.median(bare["times"]) if bare["times"] else None
-    lines = [f"{'subject':<10}{'start ms':>10}{'range':>13}{'x bare':>8}{'RSS MiB':>9}"
+    lines = [f"{'subject':<13}{'start ms':>10}{'range':>13}{'x bare':>8}{'RSS MiB':>9}"
              f"{'x bare':>8}{'anon MiB':>10}{'x bare':>8}{'threads':>9}"
              f"{'wake-ups':>10}{'x bare':>8}{'CPU ms':>8}{'exit':>9}"]
     for r in rows:
@@ -259,7 +304,7 @@ def table(rows, rest_seconds):
             span = f"{1000 * min(r['times']):.0f}..{1000 * max(r['times']):.0f}"
         else:
             start, start_text, span = None, "n/a", "-"
-        lines.append(f"{r['name']:<10}{start_text:>10}{span:>13}{ratio(start, bare_start):>8}"
+        lines.append(f"{r['name']:<13}{start_text:>10}{span:>13}{ratio(start, bare_start):>8}"
                      f"{r['rss']:>9.1f}{ratio(r['rss'], bare['rss']):>8}"
                      f"{r['anon']:>10.1f}{ratio(r['anon'], bare['anon']):>8}"
                      f"{r['threads']:>9}{r['wakeups']:>10}"
@@ -272,8 +317,9 @@ def table(rows, rest_seconds):
         busy = sorted(r["per_thread"].items(), key=lambda kv: -kv[1])
         detail = ", ".join(f"{thread} {count}" for thread, count in busy)
         icon = ("no icon" if r["icon"] is None else
+                "StatusNotifierItem" if r["icon"][0] == "sni" else
                 "icon window {}x{}".format(*r["icon"][2][:2]))
-        lines.append(f"  {r['name']:<10}{detail}  ({icon})")
+        lines.append(f"  {r['name']:<13}{detail}  ({icon})")
     return "\n".join(lines)
 
 
@@ -291,13 +337,14 @@ def main():
         if not os.access(path, os.X_OK):
             parser.error(f"{path} is not an executable; build the release preset first")
 
-    subjects = [("bare", [args.bare]), ("roamwise", [args.roamwise])]
+    subjects = [("bare", [args.bare], False), ("roamwise", [args.roamwise], False),
+                ("roamwise-sni", [args.roamwise], True)]
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     print(f"{os.cpu_count()} cores; tray host: {' '.join(TRAYER)}", flush=True)
     try:
         with Desktop() as desktop:
             try:
-                rows = [measure(desktop, name, argv, args) for name, argv in subjects]
+                rows = [measure(desktop, name, argv, args, sni) for name, argv, sni in subjects]
                 print(table(rows, args.rest_seconds), flush=True)
             except Exception:
                 desktop.dump_logs()

@@ -129,11 +129,14 @@ void App::willTerminate()
     m_platform.defaults.flush();
 }
 
-void App::toggleMenu()
+void App::prepareMenu()
 {
     store.commit();
     achievements.evaluate();
+}
 
+QList<RWRow> App::menuRows()
+{
     MenuFigures figures;
     figures.trouble = m_trouble;
     figures.fix = m_fix;
@@ -179,12 +182,17 @@ void App::toggleMenu()
         if (self)
             Q_EMIT self->copyRequested(self->m_fix);
     };
-    QList<RWRow> rows = menuRows(figures, isRU(m_platform.defaults), actions);
+    return ::menuRows(figures, isRU(m_platform.defaults), actions);
+}
 
-    if (menu.isOpen())
+void App::toggleMenu()
+{
+    if (menu.isOpen()) {
         menu.close();
-    else if (menu.mayOpen())
-        menu.open(std::move(rows), statusItemRect ? statusItemRect() : QRect());
+    } else if (menu.mayOpen()) {
+        prepareMenu();
+        menu.open(menuRows(), statusItemRect ? statusItemRect() : QRect());
+    }
 }
 
 void App::quit()

@@ -90,6 +90,12 @@ public:
     /// The program is quitting, however that came about: save.
     void willTerminate();
 
+    /// The menu's rows as they stand, with their actions; the panel shows them, and
+    /// so does a tray host's own menu.
+    QList<RWRow> menuRows();
+    /// Books what is pending and credits due medals, as before the menu shows.
+    void prepareMenu();
+
     // Actions, from the tray, the menu and D-Bus.
     void toggleMenu();
     void showChart();

@@ -14,7 +14,7 @@
 #include "platform/x11/xconnection.h"
 #include "pointersource.h"
 #include "singleinstance.h"
-#include "trayicon.h"
+#include "trayitem.h"
 #include "views/bubble/remarkbubble.h"
 #include "windowsloader.h"
 
@@ -187,10 +187,20 @@ int main(int argc, char* argv[])
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
 
-    TrayIcon tray;
-    QObject::connect(&app, &App::titleChanged, &tray, &TrayIcon::setTitle);
-    QObject::connect(&tray, &TrayIcon::pressed, &app, &App::toggleMenu);
+    TrayItem tray(QGuiApplication::platformName() == QLatin1String("xcb"));
+    QObject::connect(&app, &App::titleChanged, &tray, &TrayItem::setTitle);
+    QObject::connect(&tray, &TrayItem::pressed, &app, &App::toggleMenu);
     app.statusItemRect = [&tray] { return tray.geometry(); };
+    // The host's own menu: brought up to date before it opens and whenever what it
+    // shows may have changed, so that hosts which do not ask first are not stale.
+    const auto rows = [&app, &tray] { tray.setRows(app.menuRows()); };
+    QObject::connect(&tray, &TrayItem::rowsWanted, &app, [&app, rows] {
+        app.prepareMenu();
+        rows();
+    });
+    QObject::connect(&app, &App::titleChanged, &tray, rows);
+    QObject::connect(&app, &App::housekept, &tray, rows);
+    QObject::connect(&app, &App::pointerStateChanged, &tray, rows);
     QObject::connect(&app, &App::openUrlRequested, &app,
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
     QObject::connect(&app, &App::copyRequested, &app,
@@ -239,6 +249,7 @@ int main(int argc, char* argv[])
 
     app.start();
     exportApp(app);
+    rows();
 
     return QApplication::exec();
 }

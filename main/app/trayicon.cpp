@@ -10,17 +10,11 @@
 
 #include <algorithm>
 
-// QSystemTrayIcon reaches a host through XEmbed or, where a StatusNotifierWatcher
-// runs, as a StatusNotifierItem; either way it hands over an icon and a tooltip
-// and nothing else. A host that can show a text label beside an item (the
-// StatusNotifierItem label some panels honour) is not reached through it, which
-// is why the title is drawn into the icon at every size a host may ask for.
+// QSystemTrayIcon hands a host an icon and a tooltip and nothing else, so the
+// title is drawn into the icon at every size a host may ask for. The program's own
+// StatusNotifierItem shows the same drawing to hosts that show no label.
 
 namespace {
-
-// 16 for small panels, 22 and 24 for the usual ones, the rest for tall or HiDPI
-// panels; QIcon hands the host the nearest, so none is scaled far.
-constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
 
 // Digits shorter than this blur into each other; below it, a decimal goes first.
 int minDigitHeight(int px)
@@ -232,7 +226,7 @@ void TrayIcon::setTitle(const QString& title)
     m_title = title;
 
     QIcon icon;
-    for (const int px : iconSizes)
+    for (const int px : trayIconSizes)
         icon.addPixmap(QPixmap::fromImage(renderTrayTitle(title, px)));
     m_tray->setIcon(icon);
     // The tooltip keeps every decimal, whatever the drawing had to drop.

@@ -32,6 +32,11 @@ private:
     QString m_title;
 };
 
+/// The sizes the title is drawn at: 16 for small panels, 22 and 24 for the usual
+/// ones, the rest for tall or HiDPI panels; hosts take the nearest, so none is
+/// scaled far.
+inline constexpr int trayIconSizes[] = {16, 22, 24, 32, 48, 64};
+
 /// The title drawn for a tray icon of size px (square): the number large, the unit
 /// small, legible at 16-24 px.
 QImage renderTrayTitle(const QString& title, int px);

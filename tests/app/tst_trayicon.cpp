@@ -1,4 +1,6 @@
 #include "app/trayicon.h"
+#include "app/trayitem.h"
+#include "logic/menu/menucontents.h"
 
 #include <QIcon>
 #include <QImage>
@@ -80,6 +82,9 @@ private Q_SLOTS:
     void pressReasons_data();
     void pressReasons();
     void setTitleTouchesTheTrayOnlyOnChange();
+    void labelGuide_data();
+    void labelGuide();
+    void nativeMenuItems();
 };
 
 void TestTrayIcon::rendering_data()
@@ -218,6 +223,76 @@ void TestTrayIcon::setTitleTouchesTheTrayOnlyOnChange()
     tray.setTitle(QStringLiteral("1234.57 km"));
     QVERIFY(item->icon().cacheKey() != first);
     QCOMPARE(item->toolTip(), QStringLiteral("1234.57 km"));
+}
+
+void TestTrayIcon::labelGuide_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("start of a day") << QStringLiteral("0.00 km") << QStringLiteral("00.00 km");
+    QTest::newRow("ones") << QStringLiteral("7.39 км") << QStringLiteral("00.00 км");
+    QTest::newRow("tens") << QStringLiteral("12.05 km") << QStringLiteral("00.00 km");
+    QTest::newRow("hundreds") << QStringLiteral("123.47 km") << QStringLiteral("000.00 km");
+}
+
+void TestTrayIcon::labelGuide()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, guide);
+    QCOMPARE(TrayItem::labelGuide(title), guide);
+}
+
+// The native menu carries the panel's rows: a subtitle becomes an item of its own
+// under its row and runs the same action, a trailing count goes in brackets, the
+// Notifications row is a checkmark item whether on or off, inert rows are greyed.
+void TestTrayIcon::nativeMenuItems()
+{
+    int chart = 0, update = 0, fix = 0, live = 0;
+    MenuActions actions;
+    actions.chart = [&] { ++chart; };
+    actions.achievements = [] {};
+    actions.update = [&] { ++update; };
+    actions.setLive = [&](bool) { ++live; };
+    actions.language = [] {};
+    actions.quit = [] {};
+    actions.fix = [&] { ++fix; };
+    MenuFigures figures;
+    figures.trouble = PointerTrouble::NoAccess;
+    figures.fix = QStringLiteral("sudo true");
+    figures.metres = 1500;
+    figures.medalsToday = 2;
+    figures.seen = 1;
+    figures.latest = QStringLiteral("9.9");
+    figures.note = QStringLiteral("Faster");
+    figures.live = false;
+    const QList<RWRow> rows = menuRows(figures, false, actions);
+
+    QList<int> rowOf;
+    const QList<DBusMenuItem> items = TrayItem::menuItems(rows, &rowOf);
+    QStringList labels;
+    for (const DBusMenuItem& item : items)
+        labels.append(item.separator ? QStringLiteral("-") : item.label);
+    QCOMPARE(labels, (QStringList{"Not counting: no access to the mouse",
+                                  "Copy the command that fixes it", "-", "Today · 1.50 km (1500 m)",
+                                  "Burned · 14.25 kcal", "-", "Chart", "Achievements (+2)",
+                                  "Update to 9.9", "Faster", "Notifications", "Рус", "-", "Quit"}));
+    QCOMPARE(rowOf.size(), items.size());
+    const auto item = [&](const QString& label) { return items.at(labels.indexOf(label)); };
+    QVERIFY(!item(QStringLiteral("Today · 1.50 km (1500 m)")).enabled);
+    QVERIFY(item(QStringLiteral("Chart")).enabled && !item(QStringLiteral("Chart")).checkable);
+    QVERIFY(item(QStringLiteral("Notifications")).checkable);
+    QVERIFY(!item(QStringLiteral("Notifications")).checked);
+
+    // Each item runs its own row's action, subtitles included.
+    for (const QString& label :
+         {QStringLiteral("Copy the command that fixes it"),
+          QStringLiteral("Not counting: no access to the mouse"), QStringLiteral("Chart"),
+          QStringLiteral("Faster"), QStringLiteral("Notifications")})
+        rows.at(rowOf.at(labels.indexOf(label))).action();
+    QCOMPARE(fix, 2);
+    QCOMPARE(chart, 1);
+    QCOMPARE(update, 1);
+    QCOMPARE(live, 1);
 }
 
 QTEST_MAIN(TestTrayIcon)

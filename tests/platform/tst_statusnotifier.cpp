@@ -67,11 +67,17 @@ class Watcher : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered MEMBER hostRegistered)
 public:
     QStringList registered;
+    /// Whether a panel that shows items has registered with the watcher.
+    bool hostRegistered = true;
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service) { registered.append(service); }
+
+Q_SIGNALS:
+    void StatusNotifierHostRegistered();
 };
 
 /// The signals a host hears, in the order they come.
@@ -172,8 +178,10 @@ private Q_SLOTS:
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("client")).isConnected());
         QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("watcher")).isConnected());
-        QVERIFY(
-            watcherBus().registerObject(watcherPath, &watcher, QDBusConnection::ExportAllSlots));
+        QVERIFY(watcherBus().registerObject(watcherPath, &watcher,
+                                            QDBusConnection::ExportAllSlots |
+                                                QDBusConnection::ExportAllProperties |
+                                                QDBusConnection::ExportAllSignals));
     }
 
     void cleanupTestCase()
@@ -190,6 +198,7 @@ private Q_SLOTS:
         if (!watcherBus().interface()->isServiceRegistered(watcherName))
             QVERIFY(watcherAppears());
         watcher.registered.clear();
+        watcher.hostRegistered = true;
     }
 
     // A host finds the item through the watcher: the item registers the name it owns
@@ -230,6 +239,20 @@ private Q_SLOTS:
         QTRY_COMPARE(watcher.registered, QStringList{item.serviceName()});
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0), true);
+    }
+
+    // A watcher that no panel has registered with shows nothing: the shell keeps its
+    // fallback until a host comes.
+    void waitsForAHost()
+    {
+        watcher.hostRegistered = false;
+        StatusNotifierItem item;
+        QVERIFY(item.start());
+        QTRY_COMPARE(watcher.registered, QStringList{item.serviceName()});
+        QTRY_VERIFY(!item.watcherPresent());
+        watcher.hostRegistered = true;
+        Q_EMIT watcher.StatusNotifierHostRegistered();
+        QTRY_VERIFY(item.watcherPresent());
     }
 
     // Hosts read properties one by one with Get, and only those that introspection
@@ -324,7 +347,7 @@ private Q_SLOTS:
         image.setPixel(1, 1, qRgba(0x01, 0x02, 0x03, 0x04));
         StatusNotifierItem item;
         QVERIFY(item.start());
-        item.setIcon(image);
+        item.setIcon({image});
         item.setToolTip(QStringLiteral("Today 1.50 km"));
 
         const QDBusArgument pixmaps =
@@ -389,7 +412,7 @@ private Q_SLOTS:
                                          image = QImage(1, 1, QImage::Format_ARGB32);
                                          image.fill(qRgb(step, step, step));
                                      }
-                                     item.setIcon(image);
+                                     item.setIcon({image});
                                  })
                               << QString() << QVariant();
         QTest::newRow("icon name")
@@ -722,6 +745,47 @@ private Q_SLOTS:
         for (const QList<QVariant>& emitted : std::as_const(activated))
             got.append(emitted.at(0).toInt());
         QCOMPARE(got, indexes);
+    }
+
+    // A host asks before it opens the menu: the shell brings the rows up to date then,
+    // and the host learns whether to fetch the layout again.
+    void aboutToShowRefreshes()
+    {
+        DBusMenu menu;
+        QVERIFY(menu.start(statusNotifierMenuPath));
+        menu.setItems(rows());
+        QList<DBusMenuItem> next = rows();
+        connect(&menu, &DBusMenu::aboutToShow, &menu, [&] { menu.setItems(next); });
+
+        const auto aboutToShow = [] {
+            const QDBusMessage reply =
+                call(statusNotifierMenuPath, menuInterface, QStringLiteral("AboutToShow"), {0});
+            return reply.arguments().value(0);
+        };
+        QCOMPARE(aboutToShow(), QVariant(false)); // nothing changed
+        next.append({.label = QStringLiteral("Update to 9.9")});
+        QCOMPARE(aboutToShow(), QVariant(true));
+        QCOMPARE(menu.items(), next);
+    }
+
+    // A click answered after the rows changed under it could run another row: it is
+    // dropped rather than guessed.
+    void clickOnAnOldLayoutIsDropped()
+    {
+        DBusMenu menu;
+        menu.setItems(rows());
+        QSignalSpy activated(&menu, &DBusMenu::activated);
+        auto* adaptor = menu.findChild<DBusMenuAdaptor*>();
+        QVERIFY(adaptor);
+        adaptor->Event(3, QStringLiteral("clicked"), QDBusVariant(QString()), 0);
+        menu.setItems(rows().mid(2));
+        QCoreApplication::processEvents();
+        QCOMPARE(activated.count(), 0);
+
+        adaptor->Event(1, QStringLiteral("clicked"), QDBusVariant(QString()), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.at(0).at(0), 0);
     }
 };
 

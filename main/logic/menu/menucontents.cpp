@@ -93,6 +93,7 @@ QList<RWRow> menuRows(const MenuFigures& f, bool ru, const MenuActions& actions)
 
     RWRow live = row(ru ? QStringLiteral("Уведомления") : QStringLiteral("Notifications"));
     live.check = f.live;
+    live.toggle = true;
     if (actions.setLive)
         live.action = [set = actions.setLive, on = !f.live] { set(on); };
     rows.append(live);

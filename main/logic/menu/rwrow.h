@@ -15,6 +15,9 @@ struct RWRow
     QString title;
     /// A check mark before the title.
     bool check = false;
+    /// The row switches something on and off, and check says which: a native menu
+    /// shows it as a checkmark item whether checked or not.
+    bool toggle = false;
     /// Short text at the right edge, such as a count.
     std::optional<QString> trailing;
     /// What choosing the row does; a row without one is an inert label.

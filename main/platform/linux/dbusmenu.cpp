@@ -218,19 +218,26 @@ QList<int> DBusMenuAdaptor::EventGroup(const QList<DBusMenuEvent>& events)
 
 bool DBusMenuAdaptor::AboutToShow(int id)
 {
-    // The rows are always up to date: nothing to fetch before the menu opens.
-    Q_UNUSED(id)
-    return false;
+    // Only the root has children to show; the host is told whether to fetch the
+    // layout again.
+    if (id != 0)
+        return false;
+    const uint before = m_menu.revision();
+    Q_EMIT m_menu.aboutToShow();
+    return m_menu.revision() != before;
 }
 
 QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
 {
     idErrors.clear();
+    QList<int> updates;
     for (int id : ids) {
         if (!m_menu.known(id))
             idErrors.append(id);
+        else if (id == 0 && AboutToShow(0))
+            updates.append(0);
     }
-    return {};
+    return updates;
 }
 
 DBusMenu::DBusMenu(QObject* parent) : QObject(parent), m_adaptor(new DBusMenuAdaptor(*this))
@@ -335,6 +342,11 @@ bool DBusMenu::handleEvent(int id, const QString& eventId)
         return true;
     // After the reply, as a host waits for it and the shell may open a window in answer.
     QMetaObject::invokeMethod(
-        this, [this, index = id - 1] { Q_EMIT activated(index); }, Qt::QueuedConnection);
+        this,
+        [this, index = id - 1, revision = m_revision] {
+            if (revision == m_revision)
+                Q_EMIT activated(index);
+        },
+        Qt::QueuedConnection);
     return true;
 }

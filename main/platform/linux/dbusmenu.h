@@ -182,8 +182,12 @@ public:
     uint revision() const;
 
 Q_SIGNALS:
-    /// The row at index (0-based) was clicked.
+    /// The row at index (0-based) was clicked. A click on a row of a layout that has
+    /// changed since is dropped: its index may now name another row.
     void activated(int index);
+    /// A host is about to show the menu: the place to bring the rows up to date,
+    /// with setItems() before returning, so that the host shows them.
+    void aboutToShow();
 
 private:
     friend class DBusMenuAdaptor;

@@ -66,20 +66,24 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& tip)
     return argument;
 }
 
-QList<SniPixmap> toSniPixmaps(const QImage& image)
+QList<SniPixmap> toSniPixmaps(const QList<QImage>& images)
 {
-    if (image.isNull())
-        return {};
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    SniPixmap pixmap{argb.width(), argb.height(), QByteArray()};
-    pixmap.argb.resize(qsizetype(argb.width()) * argb.height() * 4);
-    char* out = pixmap.argb.data();
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x, out += 4)
-            qToBigEndian<quint32>(line[x], out);
+    QList<SniPixmap> pixmaps;
+    for (const QImage& image : images) {
+        if (image.isNull())
+            continue;
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        SniPixmap pixmap{argb.width(), argb.height(), QByteArray()};
+        pixmap.argb.resize(qsizetype(argb.width()) * argb.height() * 4);
+        char* out = pixmap.argb.data();
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x, out += 4)
+                qToBigEndian<quint32>(line[x], out);
+        }
+        pixmaps.append(std::move(pixmap));
     }
-    return {pixmap};
+    return pixmaps;
 }
 
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(StatusNotifierItem& item)
@@ -260,6 +264,10 @@ bool StatusNotifierItem::start()
                 else
                     registerWithWatcher();
             });
+    for (const QString& signal : {QStringLiteral("StatusNotifierHostRegistered"),
+                                  QStringLiteral("StatusNotifierHostUnregistered")})
+        bus.connect(watcherService, watcherPath, watcherService, signal, this,
+                    SLOT(hostsChanged()));
     // Asked of the bus itself, which answers at once, so the shell knows which tray
     // to show as soon as start() returns.
     setWatcherPresent(bus.interface()->isServiceRegistered(watcherService));
@@ -289,8 +297,30 @@ void StatusNotifierItem::registerWithWatcher()
     auto* pending =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        setWatcherPresent(!w->isError());
         w->deleteLater();
+        if (w->isError())
+            setWatcherPresent(false);
+        else
+            hostsChanged();
+    });
+}
+
+void StatusNotifierItem::hostsChanged()
+{
+    // A watcher alone shows nothing: a desktop may run one (for the programs that
+    // expect it) without any panel that shows items, and then the other tray is
+    // the one seen.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    get.setAutoStartService(false);
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        // A watcher that cannot say has taken the item all the same: trust it.
+        setWatcherPresent(reply.isError() || reply.value().variant().toBool());
     });
 }
 
@@ -339,9 +369,9 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide)
     announce(m_labelSignal);
 }
 
-void StatusNotifierItem::setIcon(const QImage& image)
+void StatusNotifierItem::setIcon(const QList<QImage>& images)
 {
-    QList<SniPixmap> icon = toSniPixmaps(image);
+    QList<SniPixmap> icon = toSniPixmaps(images);
     if (icon == m_icon)
         return;
     m_icon = std::move(icon);

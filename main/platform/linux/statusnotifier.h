@@ -44,8 +44,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SniToolTip& tip);
 Q_DECLARE_METATYPE(SniPixmap)
 Q_DECLARE_METATYPE(SniToolTip)
 
-/// image as hosts take it; a null image gives no pixmap at all.
-QList<SniPixmap> toSniPixmaps(const QImage& image);
+/// images as hosts take them, one pixmap per size; null images give none.
+QList<SniPixmap> toSniPixmaps(const QList<QImage>& images);
 
 class StatusNotifierItem;
 
@@ -155,8 +155,9 @@ private:
 /// X11), where hosts that follow the Ayatana extension show a text label beside
 /// the icon. Once started it owns org.kde.StatusNotifierItem-<pid>-1 on the session
 /// bus, serves /StatusNotifierItem, and registers with the StatusNotifierWatcher
-/// whenever one appears. Without a watcher nobody shows the item, and the shell
-/// falls back to QSystemTrayIcon.
+/// whenever one appears. Without a watcher, or with one that no host has
+/// registered with, nobody shows the item, and the shell falls back to
+/// QSystemTrayIcon.
 class StatusNotifierItem : public QObject
 {
     Q_OBJECT
@@ -168,13 +169,15 @@ public:
     bool start();
     /// The bus name the item owns once started.
     QString serviceName() const;
-    /// Whether a watcher is on the bus and has not refused the item.
+    /// Whether a watcher is on the bus, has taken the item, and has a host that
+    /// shows items.
     bool watcherPresent() const;
 
     /// The label and its widest expected text, which hosts size the label by so it
     /// does not jitter as the figures change.
     void setLabel(const QString& label, const QString& guide);
-    void setIcon(const QImage& image);
+    /// The icon in one or more sizes; hosts pick the size nearest to theirs.
+    void setIcon(const QList<QImage>& images);
     /// A themed icon, which hosts prefer to the pixmap; "" for the pixmap.
     void setIconName(const QString& name);
     void setToolTip(const QString& text);
@@ -196,6 +199,10 @@ Q_SIGNALS:
     void secondaryActivated(const QPoint& pos);
     /// The host wants the menu and draws none itself.
     void contextMenuRequested(const QPoint& pos);
+
+private Q_SLOTS:
+    /// A host came or went: whether anybody shows the item may have changed.
+    void hostsChanged();
 
 private:
     /// One of the item's change signals, sent at most once a second.

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "logic/menu/rwrow.h"
+#include "platform/linux/dbusmenu.h"
+#include "platform/linux/statusnotifier.h"
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class TrayIcon;
+
+/// The one tray item the program shows. Where a StatusNotifierWatcher with a host
+/// runs (every Wayland desktop, KDE, and panels with an SNI host), it is Roamwise's
+/// own StatusNotifierItem: the title as a text label beside the icon where the host
+/// shows labels, the drawn title as the icon, and the menu's rows as a native menu
+/// for hosts that draw menus themselves. Everywhere else it is the XEmbed icon of
+/// QSystemTrayIcon. The two are never shown at once: the fallback exists only
+/// while no host shows the item, and goes as soon as one does.
+class TrayItem : public QObject
+{
+    Q_OBJECT
+public:
+    /// placeable: the program can place its own menu panel under a point on the
+    /// screen (X11). Where it cannot, hosts are asked to open the native menu on a
+    /// click.
+    explicit TrayItem(bool placeable, QObject* parent = nullptr);
+    ~TrayItem() override;
+
+    /// Today's distance, as label, tooltip and drawn icon. The item appears with the
+    /// first non-empty title.
+    void setTitle(const QString& title);
+    /// The rows of the native menu, the same as the panel's; a row's action runs
+    /// when a host reports a click on it.
+    void setRows(const QList<RWRow>& rows);
+    /// Where the menu panel hangs: the tray icon's rectangle, or the point a host
+    /// gave with its last click; empty when unknown.
+    QRect geometry() const;
+    /// "sni" while a host shows the StatusNotifierItem, "xembed" while the fallback
+    /// is in use.
+    QString kind() const;
+
+    /// The native menu's items for rows: a row's subtitle follows it as an item of
+    /// its own (a native menu item has one line), and its trailing text goes in
+    /// brackets after the title. rowOfItem gets, for each item, the row it stands for.
+    static QList<DBusMenuItem> menuItems(const QList<RWRow>& rows, QList<int>* rowOfItem = nullptr);
+    /// The widest text the label is expected to grow to, for hosts that size the
+    /// label by it: every digit a 0, and at least two before the point, so a day's
+    /// figure does not make the panel shift as it grows.
+    static QString labelGuide(const QString& title);
+
+Q_SIGNALS:
+    /// A click on the item that opens or closes the menu panel.
+    void pressed();
+    /// The native menu is about to open, or a row of it has run: the rows should be
+    /// set afresh.
+    void rowsWanted();
+
+private:
+    void useFallback(bool on);
+
+    StatusNotifierItem m_item;
+    DBusMenu m_menu;
+    bool m_itemStarted = false;
+    std::unique_ptr<TrayIcon> m_fallback;
+    QString m_title;
+    QList<RWRow> m_rows;
+    QList<int> m_rowOfItem;
+    QRect m_clicked;
+};
