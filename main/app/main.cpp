@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/deviceinput.h"
+#include "platform/gui/guiscreens.h"
 #include "platform/linux/logind.h"
 #include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
@@ -13,6 +14,7 @@
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
 #include "pointersource.h"
+#include "remarknotifications.h"
 #include "singleinstance.h"
 #include "trayitem.h"
 #include "views/bubble/remarkbubble.h"
@@ -118,10 +120,10 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
 
 int main(int argc, char* argv[])
 {
-    // Pointer positions, display frames and the tray all speak X11 coordinates;
-    // under Wayland that is XWayland.
+    // Qt on its own would pass over Wayland on GNOME and then fail where there is
+    // no XWayland: the session says which platform to speak.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", qtPlatformFor(QProcessEnvironment::systemEnvironment()));
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Roamwise"));
@@ -156,38 +158,60 @@ int main(int argc, char* argv[])
     if (claimInstance() == Instance::AlreadyRunning)
         return 0;
 
-    XConnection x;
-    if (!x.isValid()) {
-        std::fputs("roamwise: cannot connect to the X display\n", stderr);
-        return 1;
+    // Nothing of X11 runs in a Wayland session: there the displays come from Qt's
+    // screens and the pointer from the devices.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<Screens> screens;
+    if (x11) {
+        x = std::make_unique<XConnection>();
+        if (!x->isValid()) {
+            std::fputs("roamwise: cannot connect to the X display\n", stderr);
+            return 1;
+        }
+        screens = std::make_unique<X11Screens>(*x);
+    } else {
+        screens = std::make_unique<GuiScreens>();
     }
-    X11Screens screens(x);
     SystemClock clock;
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
-    const PointerSource source = *choosePointerSource(
+    PointerSource source = *choosePointerSource(
         options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
-
-    // Exactly one source counts: the X server's raw motion, or the devices. The X
-    // server still reports the presses that dismiss a remark.
-    X11Pointer x11Pointer(x, source == PointerSource::X11);
-    if (source == PointerSource::X11 && !x11Pointer.isValid()) {
-        std::fputs("roamwise: the X server has no XInput 2; pointer movement cannot be seen\n",
+    if (source == PointerSource::X11 && !x11) {
+        if (!options.value(pointerOption).isEmpty()) {
+            std::fputs("roamwise: --pointer=x11 needs an X11 session\n", stderr);
+            return 2;
+        }
+        std::fputs("roamwise: \"pointerSource\": \"x11\" is ignored outside an X11 session; "
+                   "reading the pointer devices\n",
                    stderr);
-        return 1;
+        source = PointerSource::Libinput;
+    }
+
+    // Exactly one source counts: the X server's raw motion, or the devices. On X11
+    // the X server still reports the presses that dismiss a remark.
+    std::unique_ptr<X11Pointer> x11Pointer;
+    if (x11) {
+        x11Pointer = std::make_unique<X11Pointer>(*x, source == PointerSource::X11);
+        if (source == PointerSource::X11 && !x11Pointer->isValid()) {
+            std::fputs("roamwise: the X server has no XInput 2; pointer movement cannot be seen\n",
+                       stderr);
+            return 1;
+        }
     }
     DevicePointer devicePointer;
     SessionSeat seat;
     // Made by the devices module, and only when the devices are read.
     std::unique_ptr<DeviceInput> devices;
-    Pointer& pointer = source == PointerSource::X11 ? static_cast<Pointer&>(x11Pointer)
+    Pointer& pointer = source == PointerSource::X11 ? static_cast<Pointer&>(*x11Pointer)
                                                     : static_cast<Pointer&>(devicePointer);
 
     Logind power;
-    App app(Platform{clock, defaults, screens, pointer, power}, localZone(),
+    App app(Platform{clock, defaults, *screens, pointer, power}, localZone(),
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
 
-    TrayItem tray(QGuiApplication::platformName() == QLatin1String("xcb"));
+    TrayItem tray(x11);
     QObject::connect(&app, &App::titleChanged, &tray, &TrayItem::setTitle);
     QObject::connect(&tray, &TrayItem::pressed, &app, &App::toggleMenu);
     app.statusItemRect = [&tray] { return tray.geometry(); };
@@ -208,21 +232,29 @@ int main(int argc, char* argv[])
 
     WindowsLoader windows(app);
 
-    // The remark bubble: placed in Qt's coordinates (the pointer and the usable
-    // area of each display, panels excluded), dismissed by any click or key.
+    // Remarks: a bubble beside the pointer where the program knows where that is
+    // (X11), desktop notifications elsewhere.
     RemarkBubble bubble;
-    bubble.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
-    bubble.pointerAt = [] { return QPointF(QCursor::pos()); };
-    bubble.screenAreas = [] {
-        QList<ScreenArea> areas;
-        for (const QScreen* screen : QGuiApplication::screens())
-            areas.append({screen->geometry(), screen->availableGeometry()});
-        return areas;
-    };
-    bubble.watchPresses = [&x11Pointer](bool on) { x11Pointer.watchPresses(on); };
-    QObject::connect(&x11Pointer, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
-    app.live.view = &bubble;
-    app.live.buttonsPressed = [&x11Pointer] { return x11Pointer.buttonsHeld(); };
+    RemarkNotifications notifications;
+    if (x11) {
+        // Placed in Qt's coordinates (the pointer and the usable area of each
+        // display, panels excluded), dismissed by any click or key.
+        bubble.makePanel = [&windows](BubbleModel* model) { return windows.makeBubble(model); };
+        bubble.pointerAt = [] { return QPointF(QCursor::pos()); };
+        bubble.screenAreas = [] {
+            QList<ScreenArea> areas;
+            for (const QScreen* screen : QGuiApplication::screens())
+                areas.append({screen->geometry(), screen->availableGeometry()});
+            return areas;
+        };
+        X11Pointer* presses = x11Pointer.get();
+        bubble.watchPresses = [presses](bool on) { presses->watchPresses(on); };
+        QObject::connect(presses, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
+        app.live.view = &bubble;
+        app.live.buttonsPressed = [presses] { return presses->buttonsHeld(); };
+    } else {
+        app.live.view = &notifications;
+    }
 
     if (source == PointerSource::X11) {
         app.setPointerState(QStringLiteral("x11"), {});
@@ -233,7 +265,7 @@ int main(int argc, char* argv[])
             resolveModule(QStringLiteral("libroamwise-devices.so"), "roamwise_devices"));
         devices.reset(create ? qobject_cast<DeviceInput*>(create(&setup)) : nullptr);
         if (devices) {
-            startDevices(app, *devices, devicePointer, screens, seat);
+            startDevices(app, *devices, devicePointer, *screens, seat);
         } else {
             const QString problem = QStringLiteral(
                 "The devices module (libroamwise-devices.so) is missing: reinstall Roamwise.");

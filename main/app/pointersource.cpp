@@ -11,10 +11,7 @@ std::optional<PointerSource> named(const QString& name, const QProcessEnvironmen
     if (name != QLatin1String("auto"))
         return std::nullopt;
     // Under Wayland an X11 client sees the pointer only over X11 windows.
-    const bool wayland =
-        environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland") ||
-        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-    return wayland ? PointerSource::Libinput : PointerSource::X11;
+    return waylandSession(environment) ? PointerSource::Libinput : PointerSource::X11;
 }
 
 } // namespace
@@ -33,4 +30,16 @@ std::optional<PointerSource> choosePointerSource(const QString& option, const QJ
     if (const std::optional<PointerSource> source = named(setting.toString(), environment))
         return source;
     return named(QStringLiteral("auto"), environment);
+}
+
+bool waylandSession(const QProcessEnvironment& environment)
+{
+    return environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland") ||
+           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+QByteArray qtPlatformFor(const QProcessEnvironment& environment)
+{
+    return waylandSession(environment) ? QByteArrayLiteral("wayland;xcb")
+                                       : QByteArrayLiteral("xcb");
 }

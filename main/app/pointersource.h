@@ -17,3 +17,10 @@ enum class PointerSource { X11, Libinput };
 std::optional<PointerSource> choosePointerSource(const QString& option, const QJsonValue& setting,
                                                  const QProcessEnvironment& environment,
                                                  QString* error = nullptr);
+
+/// Whether the session is a Wayland session, as its environment says.
+bool waylandSession(const QProcessEnvironment& environment);
+
+/// The Qt platform for the session: Wayland first in a Wayland session, with X11
+/// (XWayland) as the fallback; X11 otherwise.
+QByteArray qtPlatformFor(const QProcessEnvironment& environment);

@@ -90,6 +90,32 @@ class Desktop:
         if f"Monitors: {len(self.monitors)}" not in listed:
             raise Failure("the X server did not take the monitors:\n" + listed)
 
+    def start_weston(self, width=1280, height=800):
+        """A headless Weston instead of the X server: software rendering, its
+        screenshot protocol open (--debug) for weston-screenshooter, and every
+        client's protocol messages in weston.log (the "proto" scope)."""
+        runtime = os.path.join(self.dir, "weston-runtime")
+        os.makedirs(runtime, mode=0o700)
+        socket = os.path.join(runtime, "wayland-roamwise")
+        env = self.tool_env()
+        env.pop("DISPLAY", None)
+        env["XDG_RUNTIME_DIR"] = runtime
+        with self.log("weston.log") as log:
+            self.spawn(["weston", "--backend=headless-backend.so", "--socket=wayland-roamwise",
+                        "--use-pixman", "--debug", f"--width={width}", f"--height={height}",
+                        "--idle-time=0", "--logger-scopes=log,proto"],
+                       env=env, stdout=log, stderr=log)
+        self.weston_log = self.logs[-1]
+        deadline = time.monotonic() + 20
+        while not os.path.exists(socket):
+            if time.monotonic() > deadline:
+                raise Failure("weston did not make its socket")
+            time.sleep(0.05)
+        # Clients find the compositor by the socket's whole path, whatever their
+        # own XDG_RUNTIME_DIR.
+        self.env["WAYLAND_DISPLAY"] = socket
+        self.wayland_runtime = runtime
+
     def start_bus(self):
         with self.log("dbus.log") as log:
             bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -104,6 +130,8 @@ class Desktop:
     def tool_env(self):
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
+        if "WAYLAND_DISPLAY" in self.env:
+            env.pop("DISPLAY", None)
         env.update(self.env)
         return env
 
@@ -119,8 +147,13 @@ class Desktop:
             "XDG_CONFIG_HOME": os.path.join(home, "config"),
             "XDG_DATA_HOME": os.path.join(home, "data"),
             "XDG_RUNTIME_DIR": runtime,
-            "QT_QPA_PLATFORM": "xcb",
         })
+        # Under Weston the program picks its platform as in a Wayland session.
+        if "WAYLAND_DISPLAY" in self.env:
+            env.pop("QT_QPA_PLATFORM", None)
+            env["XDG_SESSION_TYPE"] = "wayland"
+        else:
+            env["QT_QPA_PLATFORM"] = "xcb"
         if time_zone:
             env["TZ"] = time_zone
         return env
@@ -213,8 +246,9 @@ def rss_mib(pid):
     return float("nan")
 
 
-def run_test(name, seconds, body, monitors=TWO_MONITORS):
-    """Runs body(desktop) on a new desktop within seconds, then stops everything.
+def run_test(name, seconds, body, monitors=TWO_MONITORS, wayland=False):
+    """Runs body(desktop) on a new desktop (Xvfb, or with wayland a headless Weston)
+    within seconds, then stops everything.
     body returns lines to print. Prints them and "<name>: PASS", or "FAIL" with
     every log of the desktop; returns the exit code."""
 
@@ -227,7 +261,10 @@ def run_test(name, seconds, body, monitors=TWO_MONITORS):
     signal.alarm(seconds)
     desktop = Desktop(monitors)
     try:
-        desktop.start_x()
+        if wayland:
+            desktop.start_weston()
+        else:
+            desktop.start_x()
         desktop.start_bus()
         notes = body(desktop)
     except Exception as failure:  # any failure must show the logs before they go

@@ -259,6 +259,7 @@ bool StatusNotifierItem::start()
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
+                ++m_watcherGeneration;
                 if (owner.isEmpty())
                     setWatcherPresent(false);
                 else
@@ -296,13 +297,16 @@ void StatusNotifierItem::registerWithWatcher()
     call.setAutoStartService(false);
     auto* pending =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (w->isError())
-            setWatcherPresent(false);
-        else
-            hostsChanged();
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = m_watcherGeneration](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (generation != m_watcherGeneration)
+                    return;
+                if (w->isError())
+                    setWatcherPresent(false);
+                else
+                    hostsChanged();
+            });
 }
 
 void StatusNotifierItem::hostsChanged()
@@ -316,12 +320,23 @@ void StatusNotifierItem::hostsChanged()
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     get.setAutoStartService(false);
     auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        // A watcher that cannot say has taken the item all the same: trust it.
-        setWatcherPresent(reply.isError() || reply.value().variant().toBool());
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = m_watcherGeneration](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                if (generation != m_watcherGeneration)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *w;
+                if (!reply.isError()) {
+                    setWatcherPresent(reply.value().variant().toBool());
+                    return;
+                }
+                // A watcher that has no such property has taken the item all the
+                // same: trust it. One that is gone has not.
+                const QDBusError::ErrorType error = reply.error().type();
+                setWatcherPresent(
+                    error == QDBusError::InvalidArgs || error == QDBusError::UnknownProperty ||
+                    error == QDBusError::UnknownInterface || error == QDBusError::UnknownMethod);
+            });
 }
 
 void StatusNotifierItem::setWatcherPresent(bool present)

@@ -224,6 +224,9 @@ private:
     QString m_service;
     bool m_started = false;
     bool m_watcherPresent = false;
+    /// Goes up each time the watcher's name changes hands: an answer from an
+    /// earlier watcher says nothing about the present one.
+    quint64 m_watcherGeneration = 0;
 
     QString m_label;
     QString m_guide;

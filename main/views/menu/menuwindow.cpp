@@ -13,6 +13,13 @@ namespace {
 constexpr int regrabIntervalMs = 40;
 constexpr int regrabTries = 50;
 
+/// A Wayland client places none of its windows and grabs nothing: the panel is an
+/// ordinary frameless window there, put where the compositor chooses.
+bool placeable()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QRect workAreaAt(const QPoint& point)
 {
     const QScreen* screen = QGuiApplication::screenAt(point);
@@ -28,8 +35,11 @@ MenuWindow::MenuWindow(QWindow* parent) : QQuickWindow(parent)
     // A popup is override-redirect on X11: placed exactly where asked, drawn above
     // other windows, never decorated. Bypassing the window manager also lets the
     // window give itself the keyboard focus.
-    setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
-             Qt::NoDropShadowWindowHint);
+    if (placeable())
+        setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                 Qt::NoDropShadowWindowHint);
+    else
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     // Clear around the card (it draws its own shadow); set before the window
     // exists, so that it is made with an alpha channel.
     setColor(Qt::transparent);
@@ -53,6 +63,11 @@ void MenuWindow::setCardRect(const QRectF& rect)
 
 void MenuWindow::popUp(const QRect& under)
 {
+    if (!placeable()) {
+        show();
+        requestActivate();
+        return;
+    }
     const QSizeF size(width(), height());
     QPointF at;
     if (under.isEmpty()) {
@@ -70,7 +85,8 @@ void MenuWindow::popUp(const QRect& under)
 void MenuWindow::exposeEvent(QExposeEvent* event)
 {
     QQuickWindow::exposeEvent(event);
-    if (isExposed() && !(m_keyboardGrabbed && m_pointerGrabbed) && !m_regrab.isActive()) {
+    if (placeable() && isExposed() && !(m_keyboardGrabbed && m_pointerGrabbed) &&
+        !m_regrab.isActive()) {
         m_grabTries = 0;
         grab();
     }
