@@ -18,6 +18,8 @@ packages=(
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
+    # run as a native client of a Wayland session
+    qt6-wayland
     # the authorities the update check's TLS is verified against
     ca-certificates
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
@@ -29,6 +31,8 @@ packages=(
     openssl
     # a tray host for the tray item (bench/rest)
     trayer
+    # a real Wayland compositor, headless, with its screenshot tool
+    weston
     # a compositor, so the remark bubble's and the menu panel's see-through windows
     # blend with the desktop
     xcompmgr
