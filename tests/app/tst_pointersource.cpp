@@ -70,6 +70,46 @@ private Q_SLOTS:
         if (expected == -1)
             QVERIFY2(error.contains(option), qPrintable(error));
     }
+
+    // The Qt platform follows the session: Wayland first where the session is one
+    // (with XWayland behind it), X11 elsewhere, GNOME included.
+    void platform_data()
+    {
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("waylandDisplay");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("X11 session") << "x11"
+                                     << ""
+                                     << "XFCE" << QByteArray("xcb");
+        QTest::newRow("Wayland session") << "wayland"
+                                         << "wayland-0"
+                                         << "KDE" << QByteArray("wayland;xcb");
+        QTest::newRow("GNOME on Wayland") << "wayland"
+                                          << "wayland-0"
+                                          << "GNOME" << QByteArray("wayland;xcb");
+        QTest::newRow("only WAYLAND_DISPLAY") << ""
+                                              << "/run/user/1000/wayland-1"
+                                              << "" << QByteArray("wayland;xcb");
+        QTest::newRow("nothing said") << ""
+                                      << ""
+                                      << "" << QByteArray("xcb");
+    }
+    void platform()
+    {
+        QFETCH(QString, sessionType);
+        QFETCH(QString, waylandDisplay);
+        QFETCH(QString, desktop);
+        QFETCH(QByteArray, expected);
+        QProcessEnvironment environment;
+        if (!sessionType.isEmpty())
+            environment.insert("XDG_SESSION_TYPE", sessionType);
+        if (!waylandDisplay.isEmpty())
+            environment.insert("WAYLAND_DISPLAY", waylandDisplay);
+        if (!desktop.isEmpty())
+            environment.insert("XDG_CURRENT_DESKTOP", desktop);
+        QCOMPARE(qtPlatformFor(environment), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPointerSource)
