@@ -124,6 +124,11 @@ int main(int argc, char* argv[])
     // no XWayland: the session says which platform to speak.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qtPlatformFor(QProcessEnvironment::systemEnvironment()));
+    // Every window of ours draws its own frame, so Qt's Wayland decorations are
+    // never wanted; asking for none also keeps Qt from loading EGL (and with it
+    // the GPU driver, some 50 MB) to find out whether it could draw them.
+    if (qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Roamwise"));

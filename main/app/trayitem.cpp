@@ -2,10 +2,10 @@
 
 #include "trayicon.h"
 
-TrayItem::TrayItem(bool placeable, QObject* parent) : QObject(parent)
+TrayItem::TrayItem(bool x11, QObject* parent) : QObject(parent), m_x11(x11)
 {
     // Where the panel cannot be placed, a click opens the host's own menu instead.
-    m_item.setItemIsMenu(!placeable);
+    m_item.setItemIsMenu(!x11);
     const auto clicked = [this](const QPoint& at) {
         // Hosts that do not know where the click was send 0, 0.
         m_clicked = at.isNull() ? QRect() : QRect(at, QSize(1, 1));
@@ -28,14 +28,16 @@ TrayItem::TrayItem(bool placeable, QObject* parent) : QObject(parent)
     });
 
     // The menu first, so that a host reading the item finds it there.
-    m_itemStarted = m_menu.start(statusNotifierMenuPath) && m_item.start();
-    useFallback(!m_itemStarted || !m_item.watcherPresent());
+    const bool started = m_menu.start(statusNotifierMenuPath) && m_item.start();
+    useFallback(!started || !m_item.watcherPresent());
 }
 
 TrayItem::~TrayItem() = default;
 
 void TrayItem::useFallback(bool on)
 {
+    if (!m_x11)
+        return;
     if (on == bool(m_fallback))
         return;
     if (!on) {
@@ -74,11 +76,6 @@ void TrayItem::setRows(const QList<RWRow>& rows)
 QRect TrayItem::geometry() const
 {
     return m_fallback ? m_fallback->geometry() : m_clicked;
-}
-
-QString TrayItem::kind() const
-{
-    return m_fallback ? QStringLiteral("xembed") : QStringLiteral("sni");
 }
 
 QList<DBusMenuItem> TrayItem::menuItems(const QList<RWRow>& rows, QList<int>* rowOfItem)

@@ -24,10 +24,11 @@ class TrayItem : public QObject
 {
     Q_OBJECT
 public:
-    /// placeable: the program can place its own menu panel under a point on the
-    /// screen (X11). Where it cannot, hosts are asked to open the native menu on a
-    /// click.
-    explicit TrayItem(bool placeable, QObject* parent = nullptr);
+    /// x11: the session is X11, where the program places its own menu panel under
+    /// a point on the screen and XEmbed trays exist. Elsewhere (Wayland) hosts are
+    /// asked to open the native menu on a click, and there is no fallback: with no
+    /// host nothing is shown, and status bars read the title from the bus.
+    explicit TrayItem(bool x11, QObject* parent = nullptr);
     ~TrayItem() override;
 
     /// Today's distance, as label, tooltip and drawn icon. The item appears with the
@@ -39,9 +40,6 @@ public:
     /// Where the menu panel hangs: the tray icon's rectangle, or the point a host
     /// gave with its last click; empty when unknown.
     QRect geometry() const;
-    /// "sni" while a host shows the StatusNotifierItem, "xembed" while the fallback
-    /// is in use.
-    QString kind() const;
 
     /// The native menu's items for rows: a row's subtitle follows it as an item of
     /// its own (a native menu item has one line), and its trailing text goes in
@@ -64,7 +62,7 @@ private:
 
     StatusNotifierItem m_item;
     DBusMenu m_menu;
-    bool m_itemStarted = false;
+    bool m_x11;
     std::unique_ptr<TrayIcon> m_fallback;
     QString m_title;
     QList<RWRow> m_rows;
