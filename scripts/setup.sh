@@ -38,6 +38,9 @@ packages=(
     xcompmgr
     # the rounded face of the medals' labels (Latin, Cyrillic, Greek)
     fonts-comfortaa
+    # the Debian package: its icons drawn from the SVG, its Depends (dpkg-shlibdeps),
+    # its checks (lintian, the desktop entry's and the AppStream metadata's validators)
+    librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()
