@@ -1,4 +1,5 @@
 #include "app.h"
+#include "cli.h"
 #include "dbusservice.h"
 #include "devicessetup.h"
 #include "logic/tracking/devicepointer.h"
@@ -120,6 +121,10 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
 
 int main(int argc, char* argv[])
 {
+    // A command for the running copy or the stored history needs no display.
+    if (isCommandLine(argc, argv))
+        return runCommandLine(argc, argv);
+
     // Qt on its own would pass over Wayland on GNOME and then fail where there is
     // no XWayland: the session says which platform to speak.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,0 +1,431 @@
+#include "cli.h"
+
+#include "dbusservice.h"
+#include "logic/store/exchange.h"
+#include "logic/store/store.h"
+#include "platform/atomicfile.h"
+#include "platform/defaults.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int done = 0;
+constexpr int failed = 1;
+constexpr int badUsage = 2;
+
+const QString interfaceName = QStringLiteral("app.roamwise.Roamwise");
+
+const char* const subcommands[] = {"title", "today", "chart",  "achievements",
+                                   "menu",  "quit",  "export", "import"};
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: roamwise [--pointer=auto|x11|libinput] [--pointer-device PATH]...\n"
+        "       roamwise COMMAND [OPTIONS]\n"
+        "\n"
+        "How far your mouse pointer travels, in metres. Without a command, starts the\n"
+        "tray program (or shows the history of the copy already running).\n"
+        "\n"
+        "Commands for the running copy:\n"
+        "  title [--json] [--follow]  today's distance as the tray shows it (\"1.50 km\");\n"
+        "                             --json adds the metres, medals and pointer source;\n"
+        "                             --follow prints a line each time it changes\n"
+        "  today [--json]             today's metres as a number\n"
+        "  chart, achievements        show the chart or the achievements window\n"
+        "  menu                       open or close the menu\n"
+        "  quit                       save and quit\n"
+        "\n"
+        "Commands for the stored history:\n"
+        "  export [--format csv|json] [--from DAY] [--to DAY] [--hours]\n"
+        "                             write the day table (with --hours the hour table)\n"
+        "                             to standard output; safe while Roamwise runs\n"
+        "  import FILE                merge a backup or an export into the history,\n"
+        "                             keeping the larger value of each day; only while\n"
+        "                             Roamwise is not running; the history before is\n"
+        "                             kept beside it\n"
+        "\n"
+        "Options of the tray program:\n"
+        "  --pointer SOURCE           where movements are read: auto (the devices in a\n"
+        "                             Wayland session, the X server otherwise), x11 or\n"
+        "                             libinput\n"
+        "  --pointer-device PATH      read this event node (repeatable)\n"
+        "  -h, --help                 this text\n"
+        "  -v, --version              the version\n"
+        "\n"
+        "DAY is yyyy-MM-dd. Exit codes: 0 done, 1 error, 2 bad usage.\n");
+}
+
+void say(const QString& text)
+{
+    std::fputs(qUtf8Printable(text + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+int complain(int code, const QString& text)
+{
+    std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(text));
+    return code;
+}
+
+int notRunning()
+{
+    return complain(failed, QStringLiteral("Roamwise is not running"));
+}
+
+bool running(QDBusConnection& bus)
+{
+    return bus.isConnected() && bus.interface()->isServiceRegistered(dbusName).value();
+}
+
+std::optional<QVariant> property(QDBusConnection& bus, const QString& name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        dbusName, dbusPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interfaceName << name;
+    get.setAutoStartService(false);
+    const QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, 5000);
+    if (!reply.isValid())
+        return std::nullopt;
+    return reply.value().variant();
+}
+
+/// Title, metres, medals and pointer source as one JSON object; nothing when the
+/// running copy does not answer.
+std::optional<QByteArray> figures(QDBusConnection& bus)
+{
+    const auto title = property(bus, QStringLiteral("Title"));
+    const auto meters = property(bus, QStringLiteral("TodayMeters"));
+    const auto medals = property(bus, QStringLiteral("MedalsToday"));
+    const auto source = property(bus, QStringLiteral("PointerSource"));
+    if (!title || !meters || !medals || !source)
+        return std::nullopt;
+    // Written by hand to keep the order readers expect; QJsonObject sorts its keys.
+    const auto encoded = [](const QJsonValue& value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    return "{\"title\":" + encoded(title->toString()) +
+           ",\"meters\":" + encoded(meters->toDouble()) +
+           ",\"medalsToday\":" + encoded(medals->toInt()) +
+           ",\"pointerSource\":" + encoded(source->toString()) + '}';
+}
+
+/// Prints the title (or the figures) now and at every change, until Roamwise quits
+/// or the command is interrupted.
+class Follower : public QObject
+{
+    Q_OBJECT
+public:
+    Follower(QDBusConnection bus, bool json) : m_bus(bus), m_json(json) {}
+
+    bool start()
+    {
+        if (!m_bus.connect(dbusName, dbusPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), this,
+                           SLOT(changed(QString, QVariantMap, QStringList))))
+            return false;
+        auto* watcher = new QDBusServiceWatcher(dbusName, m_bus,
+                                                QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                [] { QCoreApplication::exit(notRunning()); });
+        return print();
+    }
+
+private Q_SLOTS:
+    void changed(const QString& interface, const QVariantMap& properties, const QStringList&)
+    {
+        if (interface == interfaceName && properties.contains(QStringLiteral("Title")))
+            print();
+    }
+
+private:
+    bool print()
+    {
+        const std::optional<QVariant> title = ::property(m_bus, QStringLiteral("Title"));
+        if (!title)
+            return false;
+        // A change of the metres alone is not a new line; a change of the title is.
+        if (title->toString() == m_last)
+            return true;
+        m_last = title->toString();
+        if (!m_json) {
+            say(m_last);
+            return true;
+        }
+        const std::optional<QByteArray> all = figures(m_bus);
+        if (all)
+            say(QString::fromUtf8(*all));
+        return bool(all);
+    }
+
+    QDBusConnection m_bus;
+    bool m_json;
+    QString m_last;
+};
+
+int follow(QDBusConnection& bus, bool json)
+{
+    Follower follower(bus, json);
+    if (!follower.start())
+        return notRunning();
+    // Interrupted from the terminal or stopped by a status bar: a normal end.
+    for (const int sig : {SIGINT, SIGTERM, SIGPIPE})
+        std::signal(sig, [](int) { std::_Exit(done); });
+    return QCoreApplication::exec();
+}
+
+int callMethod(QDBusConnection& bus, const QString& method)
+{
+    if (!running(bus))
+        return notRunning();
+    QDBusMessage call = QDBusMessage::createMethodCall(dbusName, dbusPath, interfaceName, method);
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return complain(failed, reply.errorMessage());
+    if (method != QLatin1String("Quit"))
+        return done;
+    // Quit returns once the history is saved and the program gone, so that a script
+    // may go on to read or import it.
+    const QDeadlineTimer deadline(15000);
+    while (running(bus)) {
+        if (deadline.hasExpired())
+            return complain(failed, QStringLiteral("Roamwise did not quit within 15 s"));
+        QThread::msleep(50);
+    }
+    return done;
+}
+
+bool validDay(const QString& day)
+{
+    return day.size() == 10 && QDate::fromString(day, Qt::ISODate).isValid();
+}
+
+/// The JSON object in the file at path; an empty object when there is no file.
+std::optional<QJsonObject> readObject(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
+        *error = QStringLiteral("%1 is not a JSON object (%2)").arg(path, parse.errorString());
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+int exportCommand(const QStringList& args)
+{
+    ExportFormat format = ExportFormat::Csv;
+    QString from, to;
+    bool hours = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (arg == QLatin1String("--hours")) {
+            hours = true;
+        } else if (arg == QLatin1String("--format")) {
+            const std::optional<QString> name = value();
+            if (name == QStringLiteral("csv"))
+                format = ExportFormat::Csv;
+            else if (name == QStringLiteral("json"))
+                format = ExportFormat::Json;
+            else
+                return complain(badUsage, QStringLiteral("--format takes csv or json"));
+        } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+            const std::optional<QString> day = value();
+            if (!day || !validDay(*day))
+                return complain(badUsage, QStringLiteral("%1 takes a day, yyyy-MM-dd").arg(arg));
+            (arg == QLatin1String("--from") ? from : to) = *day;
+        } else {
+            return complain(badUsage, QStringLiteral("export: unknown option \"%1\"").arg(arg));
+        }
+    }
+    QString error;
+    const std::optional<QJsonObject> defaults =
+        readObject(JsonFileDefaults::standardPath(), &error);
+    if (!defaults)
+        return complain(failed, error);
+    // A broken backup only matters where the defaults hold no history.
+    const QJsonObject backup =
+        readObject(Store::standardBackupPath(), &error).value_or(QJsonObject());
+    const QByteArray out = exportHistory(storedHistory(*defaults, backup), format, hours, from, to);
+    if (std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size()) ||
+        std::fflush(stdout) != 0)
+        return complain(failed, QStringLiteral("could not write the export"));
+    return done;
+}
+
+int importCommand(QDBusConnection& bus, const QStringList& args)
+{
+    if (args.size() != 1 || args[0].startsWith(u'-'))
+        return complain(badUsage, QStringLiteral("import takes one file"));
+    // The running copy holds the history in memory and would write over the merge.
+    if (running(bus))
+        return complain(failed, QStringLiteral("Roamwise is running: quit it first (roamwise "
+                                               "quit), then import again"));
+    const QString path = args[0];
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return complain(failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QString error;
+    const std::optional<History> imported = parseHistory(file.readAll(), &error);
+    if (!imported)
+        return complain(failed, QStringLiteral("%1: %2; nothing was imported").arg(path, error));
+
+    const QString defaultsPath = JsonFileDefaults::standardPath();
+    const std::optional<QJsonObject> defaults = readObject(defaultsPath, &error);
+    if (!defaults)
+        return complain(failed, error + QStringLiteral("; nothing was imported"));
+    QFile current(defaultsPath);
+    if (current.exists()) {
+        // Kept beside it, so an import can be undone by putting this file back.
+        const QString copy = QFileInfo(defaultsPath)
+                                 .dir()
+                                 .filePath(QStringLiteral("defaults-before-import-") +
+                                           QDateTime::currentDateTime().toString(
+                                               QStringLiteral("yyyy-MM-dd-HHmmss")) +
+                                           QStringLiteral(".json"));
+        if (!current.open(QIODevice::ReadOnly) || !writeFileAtomically(copy, current.readAll()))
+            return complain(failed, QStringLiteral("could not keep a copy of %1 as %2; nothing "
+                                                   "was imported")
+                                        .arg(defaultsPath, copy));
+        say(QStringLiteral("The history before the import is kept in %1").arg(copy));
+    }
+    const QJsonObject backup =
+        readObject(Store::standardBackupPath(), &error).value_or(QJsonObject());
+    const History merged = mergeHistory(storedHistory(*defaults, backup), *imported);
+    if (!writeFileAtomically(
+            defaultsPath,
+            QJsonDocument(withHistory(*defaults, merged)).toJson(QJsonDocument::Indented)))
+        return complain(failed, QStringLiteral("could not write %1").arg(defaultsPath));
+    say(QStringLiteral("Imported %1 days and %2 days of hours from %3")
+            .arg(imported->days.size())
+            .arg(imported->hours.size())
+            .arg(path));
+    return done;
+}
+
+} // namespace
+
+bool isCommandLine(int argc, char* argv[])
+{
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    // Anything that is not an option is a command, known or not.
+    return !first.startsWith('-') || first == "-h" || first == "--help" || first == "--help-all" ||
+           first == "-v" || first == "--version";
+}
+
+int runCommandLine(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Roamwise"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const QString command = args.takeFirst();
+
+    if (command == QLatin1String("-h") || command == QLatin1String("--help") ||
+        command == QLatin1String("--help-all")) {
+        std::fputs(qUtf8Printable(usage()), stdout);
+        return done;
+    }
+    if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
+        say(QStringLiteral("roamwise " ROAMWISE_VERSION));
+        return done;
+    }
+    if (std::find(std::begin(subcommands), std::end(subcommands), command.toStdString()) ==
+        std::end(subcommands)) {
+        std::fputs(qUtf8Printable(usage()), stderr);
+        return complain(badUsage, QStringLiteral("unknown command \"%1\"").arg(command));
+    }
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        std::fputs(qUtf8Printable(usage()), stdout);
+        return done;
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (command == QLatin1String("export"))
+        return exportCommand(args);
+    if (command == QLatin1String("import"))
+        return importCommand(bus, args);
+
+    if (command == QLatin1String("title") || command == QLatin1String("today")) {
+        bool json = false, follows = false;
+        for (const QString& arg : std::as_const(args)) {
+            if (arg == QLatin1String("--json"))
+                json = true;
+            else if (arg == QLatin1String("--follow") && command == QLatin1String("title"))
+                follows = true;
+            else
+                return complain(badUsage,
+                                QStringLiteral("%1: unknown option \"%2\"").arg(command, arg));
+        }
+        if (!running(bus))
+            return notRunning();
+        if (follows)
+            return follow(bus, json);
+        if (json) {
+            const std::optional<QByteArray> all = figures(bus);
+            if (!all)
+                return notRunning();
+            say(QString::fromUtf8(*all));
+            return done;
+        }
+        const std::optional<QVariant> value =
+            property(bus, command == QLatin1String("title") ? QStringLiteral("Title")
+                                                            : QStringLiteral("TodayMeters"));
+        if (!value)
+            return notRunning();
+        say(command == QLatin1String("title") ? value->toString()
+                                              : QString::number(value->toDouble(), 'f', 2));
+        return done;
+    }
+
+    if (!args.isEmpty())
+        return complain(badUsage, QStringLiteral("%1 takes no options").arg(command));
+    const QString method = command == QLatin1String("chart") ? QStringLiteral("ShowChart")
+                           : command == QLatin1String("achievements")
+                               ? QStringLiteral("ShowAchievements")
+                           : command == QLatin1String("menu") ? QStringLiteral("ToggleMenu")
+                                                              : QStringLiteral("Quit");
+    return callMethod(bus, method);
+}
+
+#include "cli.moc"

@@ -1,0 +1,314 @@
+#include "exchange.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString dayKey = QStringLiteral("metersByDay");
+const QString hourKey = QStringLiteral("metersByHour");
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+bool inRange(const QString& day, const QString& from, const QString& to)
+{
+    // Keys are "yyyy-MM-dd": their string order is date order.
+    return (from.isEmpty() || day >= from) && (to.isEmpty() || day <= to);
+}
+
+bool isDay(const QString& key)
+{
+    return key.size() == 10 && QDate::fromString(key, Qt::ISODate).isValid();
+}
+
+bool isMetres(double value)
+{
+    return std::isfinite(value) && value >= 0;
+}
+
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, double> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isDouble())
+            return std::nullopt;
+        table.insert(it.key(), it.value().toDouble());
+    }
+    return table;
+}
+
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, HourSlots> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        const QJsonArray list = it.value().toArray();
+        HourSlots slots{};
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isDouble())
+                return std::nullopt;
+            if (i < qsizetype(slots.size()))
+                slots[size_t(i)] = list.at(i).toDouble();
+        }
+        table.insert(it.key(), slots);
+    }
+    return table;
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+/// A day table of a JSON import; false with *error naming the key on a fault.
+bool readDays(const QJsonObject& object, const QString& where, QMap<QString, double>& days,
+              QString* error)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString name = where.isEmpty() ? it.key() : where + u'.' + it.key();
+        if (!isDay(it.key()))
+            return fail(error, QStringLiteral("key \"%1\": not a day (yyyy-MM-dd)").arg(name));
+        if (!it.value().isDouble() || !isMetres(it.value().toDouble()))
+            return fail(error, QStringLiteral("key \"%1\": not a number of metres").arg(name));
+        days.insert(it.key(), it.value().toDouble());
+    }
+    return true;
+}
+
+bool readHours(const QJsonObject& object, QMap<QString, HourSlots>& hours, QString* error)
+{
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString name = hourKey + u'.' + it.key();
+        if (!isDay(it.key()))
+            return fail(error, QStringLiteral("key \"%1\": not a day (yyyy-MM-dd)").arg(name));
+        const QJsonArray list = it.value().toArray();
+        if (!it.value().isArray() || list.size() > 24)
+            return fail(error,
+                        QStringLiteral("key \"%1\": not a list of 24 hours' metres").arg(name));
+        HourSlots slots{};
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isDouble() || !isMetres(list.at(i).toDouble()))
+                return fail(
+                    error,
+                    QStringLiteral("key \"%1\", hour %2: not a number of metres").arg(name).arg(i));
+            slots[size_t(i)] = list.at(i).toDouble();
+        }
+        hours.insert(it.key(), slots);
+    }
+    return true;
+}
+
+std::optional<History> parseJson(const QJsonObject& object, QString* error)
+{
+    History history;
+    const bool tables = object.contains(dayKey) || object.contains(hourKey);
+    if (!tables) {
+        // A backup file: the day table alone.
+        if (!readDays(object, QString(), history.days, error))
+            return std::nullopt;
+        return history;
+    }
+    if (object.contains(dayKey)) {
+        if (!object.value(dayKey).isObject()) {
+            fail(error, QStringLiteral("key \"%1\": not a table of days").arg(dayKey));
+            return std::nullopt;
+        }
+        if (!readDays(object.value(dayKey).toObject(), dayKey, history.days, error))
+            return std::nullopt;
+    }
+    if (object.contains(hourKey)) {
+        if (!object.value(hourKey).isObject()) {
+            fail(error, QStringLiteral("key \"%1\": not a table of days").arg(hourKey));
+            return std::nullopt;
+        }
+        if (!readHours(object.value(hourKey).toObject(), history.hours, error))
+            return std::nullopt;
+    }
+    return history;
+}
+
+std::optional<double> csvMetres(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !isMetres(value) || text.trimmed() != text)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<History> parseCsv(const QByteArray& data, QString* error)
+{
+    QStringList lines = QString::fromUtf8(data).split(u'\n');
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QString header = lines.value(0);
+    const bool hours = header == QLatin1String("day,hour,meters");
+    if (!hours && header != QLatin1String("day,meters")) {
+        fail(error, QStringLiteral("line 1: expected the header \"day,meters\" or "
+                                   "\"day,hour,meters\""));
+        return std::nullopt;
+    }
+    History history;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QStringList cells = lines.at(n).split(u',');
+        const auto bad = [&](const QString& what) {
+            fail(error, QStringLiteral("line %1: %2").arg(n + 1).arg(what));
+            return std::nullopt;
+        };
+        if (cells.size() != (hours ? 3 : 2))
+            return bad(QStringLiteral("expected %1 values").arg(hours ? 3 : 2));
+        if (!isDay(cells.at(0)))
+            return bad(QStringLiteral("\"%1\" is not a day (yyyy-MM-dd)").arg(cells.at(0)));
+        const std::optional<double> metres = csvMetres(cells.last());
+        if (!metres)
+            return bad(QStringLiteral("\"%1\" is not a number of metres").arg(cells.last()));
+        if (!hours) {
+            if (history.days.contains(cells.at(0)))
+                return bad(QStringLiteral("%1 is listed twice").arg(cells.at(0)));
+            history.days.insert(cells.at(0), *metres);
+            continue;
+        }
+        bool ok = false;
+        const int hour = cells.at(1).toInt(&ok);
+        if (!ok || hour < 0 || hour > 23 || cells.at(1) != QString::number(hour))
+            return bad(QStringLiteral("\"%1\" is not an hour (0 to 23)").arg(cells.at(1)));
+        auto it = history.hours.find(cells.at(0));
+        if (it == history.hours.end())
+            it = history.hours.insert(cells.at(0), HourSlots{});
+        (*it)[size_t(hour)] = *metres;
+    }
+    return history;
+}
+
+} // namespace
+
+History storedHistory(const QJsonObject& defaults, const QJsonObject& backup)
+{
+    History history;
+    history.days = dayTable(defaults.value(dayKey)).value_or(QMap<QString, double>{});
+    history.hours = hourTable(defaults.value(hourKey)).value_or(QMap<QString, HourSlots>{});
+    if (history.days.isEmpty())
+        history.days = dayTable(backup).value_or(QMap<QString, double>{});
+    return history;
+}
+
+QByteArray exportHistory(const History& history, ExportFormat format, bool hours,
+                         const QString& from, const QString& to)
+{
+    if (format == ExportFormat::Json) {
+        QJsonObject table;
+        if (hours) {
+            for (auto it = history.hours.cbegin(); it != history.hours.cend(); ++it) {
+                if (!inRange(it.key(), from, to))
+                    continue;
+                QJsonArray slots;
+                for (const double m : it.value())
+                    slots.append(m);
+                table.insert(it.key(), slots);
+            }
+        } else {
+            for (auto it = history.days.cbegin(); it != history.days.cend(); ++it) {
+                if (inRange(it.key(), from, to))
+                    table.insert(it.key(), it.value());
+            }
+        }
+        return QJsonDocument(QJsonObject{{hours ? hourKey : dayKey, table}})
+            .toJson(QJsonDocument::Indented);
+    }
+
+    QByteArray out = hours ? "day,hour,meters\n" : "day,meters\n";
+    if (hours) {
+        for (auto it = history.hours.cbegin(); it != history.hours.cend(); ++it) {
+            if (!inRange(it.key(), from, to))
+                continue;
+            for (int h = 0; h < 24; ++h)
+                out += it.key().toUtf8() + ',' + QByteArray::number(h) + ',' +
+                       number(it.value()[size_t(h)]) + '\n';
+        }
+    } else {
+        for (auto it = history.days.cbegin(); it != history.days.cend(); ++it) {
+            if (inRange(it.key(), from, to))
+                out += it.key().toUtf8() + ',' + number(it.value()) + '\n';
+        }
+    }
+    return out;
+}
+
+std::optional<History> parseHistory(const QByteArray& data, QString* error)
+{
+    const QByteArray start = data.trimmed().left(1);
+    if (start == "{") {
+        QJsonParseError parse{};
+        const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+        if (parse.error != QJsonParseError::NoError) {
+            fail(error, QStringLiteral("not valid JSON at character %1: %2")
+                            .arg(parse.offset)
+                            .arg(parse.errorString()));
+            return std::nullopt;
+        }
+        return parseJson(doc.object(), error);
+    }
+    return parseCsv(data, error);
+}
+
+History mergeHistory(History into, const History& from)
+{
+    for (auto it = from.days.cbegin(); it != from.days.cend(); ++it) {
+        double& day = into.days[it.key()];
+        day = std::max(day, it.value());
+    }
+    for (auto it = from.hours.cbegin(); it != from.hours.cend(); ++it) {
+        HourSlots& slots = into.hours[it.key()];
+        for (size_t h = 0; h < slots.size(); ++h)
+            slots[h] = std::max(slots[h], it.value()[h]);
+        // Hours without their day still say the day came to at least their sum.
+        if (!from.days.contains(it.key())) {
+            double sum = 0;
+            for (const double m : it.value())
+                sum += m;
+            double& day = into.days[it.key()];
+            day = std::max(day, sum);
+        }
+    }
+    return into;
+}
+
+QJsonObject withHistory(QJsonObject defaults, const History& history)
+{
+    QJsonObject days;
+    for (auto it = history.days.cbegin(); it != history.days.cend(); ++it)
+        days.insert(it.key(), it.value());
+    QJsonObject hours;
+    for (auto it = history.hours.cbegin(); it != history.hours.cend(); ++it) {
+        QJsonArray slots;
+        for (const double m : it.value())
+            slots.append(m);
+        hours.insert(it.key(), slots);
+    }
+    defaults.insert(dayKey, days);
+    if (!hours.isEmpty() || defaults.contains(hourKey))
+        defaults.insert(hourKey, hours);
+    return defaults;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+/// The history as it is written out and read back: metres per day, and per hour
+/// of the days that have hours.
+struct History
+{
+    QMap<QString, double> days;
+    QMap<QString, HourSlots> hours;
+
+    friend bool operator==(const History&, const History&) = default;
+};
+
+/// What export writes.
+enum class ExportFormat { Csv, Json };
+
+/// The history kept in a defaults file (its "metersByDay" and "metersByHour"),
+/// or, when that holds no days, in the backup file's day table. Members that are
+/// not tables of numbers count as absent, as the program itself reads them.
+History storedHistory(const QJsonObject& defaults, const QJsonObject& backup);
+
+/// The day table (or with hours the hour table) of the days from..to (inclusive,
+/// "yyyy-MM-dd"; empty for no bound), in day order.
+/// CSV: a header row, then "day,meters" rows (hours: "day,hour,meters", hours
+/// 0 to 23). JSON: {"metersByDay": {...}} (hours: {"metersByHour": {...}}), the
+/// keys a defaults file uses. Metres are written in the shortest form that reads
+/// back as the same number.
+QByteArray exportHistory(const History& history, ExportFormat format, bool hours,
+                         const QString& from = {}, const QString& to = {});
+
+/// A history read from an export (CSV or JSON, days or hours), a defaults file, or
+/// a backup file. Days must be real dates ("yyyy-MM-dd"), metres finite and not
+/// negative, hours 0 to 23. On the first fault, nothing; *error names the line
+/// (CSV) or the key (JSON) and what is wrong with it.
+std::optional<History> parseHistory(const QByteArray& data, QString* error);
+
+/// into with from merged in: each day keeps the larger of the two values, and
+/// each hour of a day the larger of its two. Hours that come without their day
+/// raise the day to at least their sum.
+History mergeHistory(History into, const History& from);
+
+/// defaults with its history replaced by history, every other key kept.
+QJsonObject withHistory(QJsonObject defaults, const History& history);
