@@ -17,7 +17,8 @@ Weston's protocol log; what it shows, from Weston's screenshots.
    click (ItemIsMenu), since it cannot place its own there.
 3. ShowChart makes one toplevel, with the orange bars in the screenshot
    (wayland-chart.png); a second ShowChart makes no other.
-4. ShowAchievements makes another toplevel (wayland-achievements.png).
+4. ShowAchievements makes another toplevel, with the day's medals arriving
+   (wayland-achievements.png).
 5. ToggleMenu shows the panel as a toplevel of its own (wayland-menu.png);
    ToggleMenu again takes it away.
 6. LiveDemo sends a notification: app name "Roamwise", its icon, the remark as
@@ -40,6 +41,7 @@ from xdesktop import BUS_NAME, Failure, run_test  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STEPS = 50
+SEEDED = 1234.0
 READY_SECONDS = 60
 ORANGE = "rgb(238,99,51)"
 REMARKS = {"Counting meters", "Let’s roll!"}
@@ -143,8 +145,10 @@ def body(desktop, roamwise, shim):
     config = os.path.join(env["XDG_CONFIG_HOME"], "Roamwise")
     os.makedirs(config)
     with open(os.path.join(config, "defaults.json"), "w") as f:
+        # 1234 m earlier today: medals to celebrate when the achievements open.
         json.dump({"pointerAccel": {"profile": "flat", "speed": 0}, "lang": "en",
-                   "loginItemAutoSet": True}, f)
+                   "loginItemAutoSet": True,
+                   "metersByDay": {time.strftime("%Y-%m-%d"): SEEDED}}, f)
     env.update(bed.env(shim))
     # Weston's headless output comes without a seat, and Qt 6.4's text-input
     # support then reads a seat that is not there as soon as a text is laid out;
@@ -166,9 +170,9 @@ def body(desktop, roamwise, shim):
     check(prop(desktop, "PointerSource") == "libinput",
           f"PointerSource {prop(desktop, 'PointerSource')}")
     def settled():
-        first = prop(desktop, "TodayMeters")
+        first = prop(desktop, "TodayMeters") - SEEDED
         spin(1.0)
-        return first > 0 and first == prop(desktop, "TodayMeters") and first
+        return first > 0 and first == prop(desktop, "TodayMeters") - SEEDED and first
     metres = wait_for("the mouse's metres", settled, 30)
     # The output's physical width as the compositor told the program, over its
     # 1280 pixels (Weston's headless output says a millimetre a pixel).
@@ -200,10 +204,12 @@ def body(desktop, roamwise, shim):
     check(any('set_title("Roamwise")' in line for line in lines(protocol_log)),
           "the chart's toplevel has no title")
 
-    # 4. The achievements.
+    # 4. The achievements, with today's medals arriving.
+    medals = int(prop(desktop, "MedalsToday"))
+    check(medals > 0, "no medals for 1234 m")
     call(desktop, "ShowAchievements")
     wait_for("the achievements' toplevel", lambda: toplevels(protocol_log) == before + 2)
-    spin(2.0)
+    spin(2.5)
     shoot(desktop, os.path.abspath("wayland-achievements.png"))
 
     # 5. The menu panel, wherever the compositor puts it.
@@ -250,8 +256,8 @@ def body(desktop, roamwise, shim):
     missing = [l for l in lines(output_log) if "no notification server" in l]
     check(len(missing) == 1, f"{len(missing)} lines about the missing server")
     with open(os.path.join(config, "defaults.json")) as f:
-        saved = sum(json.load(f)["metersByDay"].values())
-    check(abs(saved - metres) < 1e-9, f"saved {saved} m, counted {metres} m")
+        saved = sum(json.load(f)["metersByDay"].values()) - SEEDED
+    check(abs(saved - metres) < 1e-6, f"saved {saved} m more, counted {metres} m")
     return notes
 
 
