@@ -28,6 +28,7 @@ import time
 
 sys.dont_write_bytecode = True
 
+from test_menu import check, search, wait_for  # noqa: E402
 from test_tracking import xmove_path  # noqa: E402
 from xdesktop import Failure, run_test  # noqa: E402
 
@@ -35,27 +36,6 @@ BIG = [("BIG", (0, 0, 1920, 1080), 3800, 2140)]
 MM_PER_PX = 3800 / 1920
 READY_SECONDS = 60
 OLD_DAY = "2026-11-01"
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, condition, seconds=15):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
-        time.sleep(0.1)
-
-
-def search(desktop, name):
-    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                          env=desktop.tool_env(), capture_output=True, text=True, timeout=10)
-    return done.stdout.split()
 
 
 def run_cli(desktop, roamwise, home, args, timeout=30):

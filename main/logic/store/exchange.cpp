@@ -35,42 +35,6 @@ bool isMetres(double value)
     return std::isfinite(value) && value >= 0;
 }
 
-std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    QMap<QString, double> table;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isDouble())
-            return std::nullopt;
-        table.insert(it.key(), it.value().toDouble());
-    }
-    return table;
-}
-
-std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    QMap<QString, HourSlots> table;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isArray())
-            return std::nullopt;
-        const QJsonArray list = it.value().toArray();
-        HourSlots slots{};
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isDouble())
-                return std::nullopt;
-            if (i < qsizetype(slots.size()))
-                slots[size_t(i)] = list.at(i).toDouble();
-        }
-        table.insert(it.key(), slots);
-    }
-    return table;
-}
-
 bool fail(QString* error, const QString& text)
 {
     if (error)
@@ -203,6 +167,42 @@ std::optional<History> parseCsv(const QByteArray& data, QString* error)
 }
 
 } // namespace
+
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, double> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isDouble())
+            return std::nullopt;
+        table.insert(it.key(), it.value().toDouble());
+    }
+    return table;
+}
+
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, HourSlots> table;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        const QJsonArray list = it.value().toArray();
+        HourSlots slots{};
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (!list.at(i).isDouble())
+                return std::nullopt;
+            if (i < qsizetype(slots.size()))
+                slots[size_t(i)] = list.at(i).toDouble();
+        }
+        table.insert(it.key(), slots);
+    }
+    return table;
+}
 
 History storedHistory(const QJsonObject& defaults, const QJsonObject& backup)
 {

@@ -19,6 +19,13 @@ struct History
     friend bool operator==(const History&, const History&) = default;
 };
 
+/// The day table, if value is an object whose every member is a number.
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value);
+/// The hour table, if value is an object whose every member is a list of numbers.
+/// Lists are brought to 24 slots: a short one is padded with zeros so that booking
+/// into any hour stays inside it.
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value);
+
 /// What export writes.
 enum class ExportFormat { Csv, Json };
 

@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include "exchange.h"
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -16,46 +17,6 @@ namespace {
 
 /// A pause longer than this between bookings ends the working day.
 constexpr double workingDayGap = 10800;
-
-/// The day table, if value is an object whose every member is a number.
-std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    QMap<QString, double> table;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isDouble())
-            return std::nullopt;
-        table.insert(it.key(), it.value().toDouble());
-    }
-    return table;
-}
-
-/// The hour table, if value is an object whose every member is a list of numbers.
-/// Lists are brought to 24 slots: a short one is padded with zeros so that booking
-/// into any hour stays inside it.
-std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
-{
-    if (!value.isObject())
-        return std::nullopt;
-    QMap<QString, HourSlots> table;
-    const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isArray())
-            return std::nullopt;
-        const QJsonArray list = it.value().toArray();
-        HourSlots slots{};
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isDouble())
-                return std::nullopt;
-            if (i < qsizetype(slots.size()))
-                slots[size_t(i)] = list.at(i).toDouble();
-        }
-        table.insert(it.key(), slots);
-    }
-    return table;
-}
 
 /// A decimal integer with an optional "+", as a key piece may hold; nothing for
 /// anything else, and for numbers too large to name a date.
