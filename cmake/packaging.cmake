@@ -73,8 +73,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ROAMWISE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://roamwise.app)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${PROJECT_DESCRIPTION}
-Roamwise sits in the tray and measures how far the mouse pointer travels, in
+# The synopsis is the summary; CPack puts it before the long description.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Roamwise sits in the tray and measures how far the mouse pointer travels, in
 real metres, by the physical size of each display. It keeps the distance by
 day and by hour, shows it as a chart, awards medals and now and then makes a
 short remark beside the pointer.

@@ -13,9 +13,13 @@ build="$root/build/package"
 out=$(mkdir -p "${1:-$build}" && cd "${1:-$build}" && pwd)
 
 # The release preset's settings, without its benchmarks, for the system's prefix
-# (the program looks for its modules where it was configured to be installed).
+# (the program looks for its modules where it was configured to be installed),
+# linked as Debian links its own packages: relocations read-only, symbols bound
+# at load time.
+ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
 cmake --preset release -B "$build" -DCMAKE_BUILD_TYPE=Release -DROAMWISE_BENCHMARKS=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build"
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 

@@ -179,7 +179,7 @@ def check_icons(root):
 
 
 def check_lintian(deb):
-    done = tool(["lintian", "--no-tag-display-limit", "--display-info", deb], check=False)
+    done = tool(["lintian", "--tag-display-limit", "0", "--display-info", deb], check=False)
     lines = [line for line in done.stdout.splitlines() if line.strip()]
     # Exit code 1 is an error tag, 2 lintian's own failure.
     if done.returncode != 0 or any(line.startswith("E:") for line in lines):
