@@ -111,10 +111,14 @@ def body(desktop, roamwise, xmove, version):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         check(follower.stdout.readline() == "1.24 km\n", "--follow did not start with the title")
-        xmove_path(desktop, xmove, [(100, 500), (1100, 500)], 20, 0.5)  # 1.98 m: 1245.98
+        # The title follows the pointer at most once a second while it moves: each
+        # stretch ends with a nudge a second later, as a hand would go on moving.
+        def stretch(corners):
+            xmove_path(desktop, xmove, corners, 20, 1.1)
+            xmove_path(desktop, xmove, [corners[-1], (corners[-1][0], 520)], 20, 0.2)
+        stretch([(100, 500), (1100, 500)])  # 1.98 m: 1246.0
         check(follower.stdout.readline() == "1.25 km\n", "--follow missed the first change")
-        xmove_path(desktop, xmove, [(1100, 500), (100, 500), (1100, 500), (100, 500),
-                                    (1100, 500), (100, 500)], 20, 0.5)  # 9.9 m more
+        stretch([(1100, 520), (100, 520), (1100, 520), (100, 520), (1100, 520), (100, 520)])
         check(follower.stdout.readline() == "1.26 km\n", "--follow missed the second change")
     finally:
         follower.send_signal(signal.SIGTERM)
