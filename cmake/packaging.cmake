@@ -106,6 +106,10 @@ include(CPack)
 # default, so that an ordinary test run does not make a release package.
 option(ROAMWISE_PACKAGE_TESTS "Build the Debian package and check it as tests (label package)" OFF)
 if(ROAMWISE_PACKAGE_TESTS)
+    if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+        message(FATAL_ERROR "ROAMWISE_PACKAGE_TESTS checks a package for /usr: configure with "
+            "-DCMAKE_INSTALL_PREFIX=/usr (as scripts/package.sh does)")
+    endif()
     enable_testing()
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
 endif()
