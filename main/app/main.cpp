@@ -31,6 +31,7 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -293,5 +294,17 @@ int main(int argc, char* argv[])
     exportApp(app);
     rows();
 
-    return QApplication::exec();
+    // Qt ends the process with exit() when the connection to the display server
+    // breaks (the X server gone, the compositor crashed), past aboutToQuit: the
+    // history is saved on that way out too. Disarmed before the application object
+    // goes, on the normal way out, which saves through aboutToQuit.
+    static App* savedOnExit = nullptr;
+    savedOnExit = &app;
+    std::atexit([] {
+        if (savedOnExit)
+            savedOnExit->willTerminate();
+    });
+    const int code = QApplication::exec();
+    savedOnExit = nullptr;
+    return code;
 }

@@ -6,8 +6,10 @@
 
 QFunctionPointer resolveModule(const QString& file, const char* symbol)
 {
+    // Beside the program (a build tree), where the program's own installation put
+    // them relative to it (an unpacked or moved copy), and where it was installed.
     const QString here = QCoreApplication::applicationDirPath();
-    const QStringList places{here, here + QStringLiteral("/../lib/roamwise"),
+    const QStringList places{here, here + QStringLiteral("/../" ROAMWISE_MODULE_SUBDIR),
                              QStringLiteral(ROAMWISE_MODULE_DIR)};
     for (const QString& place : places) {
         QLibrary module(place + u'/' + file);

@@ -16,6 +16,7 @@ a private mount namespace (so it can mount small file systems of its own):
 3. Replaced by another copy in the middle of movement: the new copy goes on
    from everything the old one counted.
 4. Sleep and wake in the middle of movement: everything moved is booked.
+5. The X server goes away: the program saves everything moved on its way out.
 """
 
 import json
@@ -31,7 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from test_shell import call, check, get, logind_stand_in, start, wait_exit, wait_ready
 from test_tracking import worth
-from xdesktop import run_test
+from xdesktop import Failure, run_test
 
 WHOLE_TEST_SECONDS = 240
 TOLERANCE = 0.005
@@ -227,6 +228,26 @@ def sleep_mid_movement(desktop, roamwise, xmove, fakelogind):
     return [f"sleep and wake mid-movement: saved {saved:.4f} m of {moved:.4f} m"]
 
 
+def display_lost(desktop, roamwise, xmove):
+    """The last scene: the desktop's X server is gone after it."""
+    home = "lost"
+    program = start(desktop, roamwise, home, "lost")
+    wait_ready(desktop, program)
+    points = start_moving(desktop, xmove, STROKES[:8])()
+    moved = worth([(x, y) for x, y, _ in points])
+    time.sleep(1.5)
+    desktop.x_server.terminate()
+    desktop.x_server.wait(timeout=30)
+    try:
+        code = program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program outlived its X server by 30 s")
+    saved = day_total(read_json(os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"],
+                                              "Roamwise", "defaults.json")))
+    check(within(saved, moved, moved), f"X server gone: saved {saved}, moved {moved}")
+    return [f"X server gone: exit code {code}, saved {saved:.4f} m of {moved:.4f} m"]
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -244,7 +265,8 @@ def main():
         return (disk(desktop, roamwise, xmove, fakelogind)
                 + quit_mid_movement(desktop, roamwise, xmove)
                 + replaced_mid_movement(desktop, roamwise, xmove)
-                + sleep_mid_movement(desktop, roamwise, xmove, fakelogind))
+                + sleep_mid_movement(desktop, roamwise, xmove, fakelogind)
+                + display_lost(desktop, roamwise, xmove))
 
     return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)
 

@@ -218,13 +218,9 @@ def run_unpacked(deb):
     try:
         root = os.path.join(scratch, "root")
         tool(["dpkg", "-x", deb, root])
-        libdir = os.path.join(root, "usr/lib", multiarch(), "roamwise")
-        # The program finds its libraries through its RUNPATH ($ORIGIN, so inside
-        # this root). Its modules it looks for beside itself, in ../lib/roamwise,
-        # and then in the folder it was installed to (/usr/...), which here would
-        # be another copy or none: this link makes the second place this root's.
-        os.symlink(os.path.relpath(libdir, os.path.join(root, "usr/lib")),
-                   os.path.join(root, "usr/lib/roamwise"))
+        # The program finds its libraries through its RUNPATH ($ORIGIN), and its
+        # modules relative to itself before the folder it was installed to: both
+        # inside this root.
         program = os.path.join(root, "usr/bin/roamwise")
         return run_test("package run", WHOLE_RUN_SECONDS,
                         lambda desktop: run_program(desktop, program, root))

@@ -507,12 +507,14 @@ private Q_SLOTS:
             << "";
         answer("url with plain http", json("{'latest':'1.4.2','url':'http://{host}/dl/x.zip'}"))
             << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "";
+        // Downloads are often served from another host than the check's.
         answer("url https on another host",
                json("{'latest':'1.4.2','url':'https://downloads.example.org/x.zip'}"))
-            << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "";
+            << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none
+            << "https://downloads.example.org/x.zip";
         answer("url https on another port",
                json("{'latest':'1.4.2','url':'https://127.0.0.1:1/x.zip'}"))
-            << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "";
+            << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "https://127.0.0.1:1/x.zip";
         answer("url https with our host as user name",
                json("{'latest':'1.4.2','url':'https://{host}@downloads.example.org/x.zip'}"))
             << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "";

@@ -292,12 +292,13 @@ void Updates::answered(const QByteArray& body)
     m_defaults.setValue(pingAtKey, secondsSince1970(m_clock.now()));
     m_defaults.setValue(pingVersionKey, current());
 
-    // The menu opens this address, so it must be one we would have sent the
-    // user to ourselves: https on the endpoint's own host and port.
+    // The menu opens this address in the browser: https on any host (downloads are
+    // often served from another host than the check), and never with a user name
+    // in it, the old way of dressing one host up as another.
     if (const QJsonValue url = answer.value(QStringLiteral("url")); url.isString()) {
         const QUrl address(url.toString(), QUrl::StrictMode);
         if (address.isValid() && address.scheme() == QStringLiteral("https") &&
-            address.host() == m_endpoint.host() && address.port(443) == m_endpoint.port(443))
+            !address.host().isEmpty() && address.userInfo().isEmpty())
             downloadURL = address;
     }
 

@@ -45,8 +45,35 @@ void X11Pointer::select(bool presses)
 
 void X11Pointer::watchPresses(bool on)
 {
-    if (isValid())
-        select(on);
+    if (!isValid())
+        return;
+    if (on)
+        readModifierKeys();
+    select(on);
+}
+
+void X11Pointer::readModifierKeys()
+{
+    // Read afresh each time the watch starts: a keyboard layout may have moved
+    // the modifiers to other keys since.
+    m_modifierKeys.fill(false);
+    xcb_connection_t* c = m_conn.get();
+    xcb_get_modifier_mapping_reply_t* map =
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (!map)
+        return;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
+    const int perModifier = map->keycodes_per_modifier;
+    // Shift, Control, Mod1 (Alt) and Mod4 (Super), in the server's modifier order:
+    // Shift, Lock, Control, Mod1 to Mod5.
+    for (const int modifier : {0, 2, 3, 6}) {
+        for (int i = 0; i < perModifier; ++i) {
+            const xcb_keycode_t code = codes[modifier * perModifier + i];
+            if (code != 0)
+                m_modifierKeys[code] = true;
+        }
+    }
+    std::free(map);
 }
 
 bool X11Pointer::buttonsHeld() const
@@ -63,13 +90,24 @@ bool X11Pointer::buttonsHeld() const
     return held;
 }
 
+bool rawMotionMovesPointer(const void* event)
+{
+    // A wheel or a touchpad's scrolling comes as raw motion too, on axes of its
+    // own: only motion on x or y (valuators 0 and 1) moves the pointer.
+    const auto* raw = static_cast<const xcb_input_raw_motion_event_t*>(event);
+    return raw->valuators_len > 0 && (xcb_input_raw_button_press_valuator_mask(raw)[0] & 3u) != 0;
+}
+
 void X11Pointer::onEvent(const void* event)
 {
     const auto* ge = static_cast<const xcb_ge_generic_event_t*>(event);
     if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode)
         return;
     if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-        Q_EMIT pressed();
+        // Shift, Ctrl, Alt or Super alone begin a shortcut, not an answer.
+        const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(event);
+        if (raw->detail >= m_modifierKeys.size() || !m_modifierKeys[raw->detail])
+            Q_EMIT pressed();
         return;
     }
     if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
@@ -80,6 +118,8 @@ void X11Pointer::onEvent(const void* event)
         return;
     }
     if (ge->event_type != XCB_INPUT_RAW_MOTION || !m_motion)
+        return;
+    if (!rawMotionMovesPointer(event))
         return;
     if (m_count == m_waiting.size())
         return;

@@ -37,7 +37,11 @@ private:
     void select(bool presses);
     bool takeReply();
 
+    void readModifierKeys();
+
     XConnection& m_conn;
+    /// Keycodes of Shift, Control, Alt and Super, whose press alone is no press.
+    std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
     bool m_motion = true;
     /// Sequence numbers of the position questions still unanswered, oldest first.
@@ -47,3 +51,7 @@ private:
     size_t m_head = 0;
     size_t m_count = 0;
 };
+
+/// Whether an XInput2 raw motion event (as xcb delivers it) moves the pointer:
+/// motion on the x or y axis. Scrolling comes as raw motion on other axes.
+bool rawMotionMovesPointer(const void* event);
