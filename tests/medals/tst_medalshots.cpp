@@ -222,8 +222,17 @@ private Q_SLOTS:
         const QImage image = grab(QStringLiteral("revealed.png"));
         QVERIFY(looksLikeFace(pixelAt(image, sceneCentre(wobble) + QPointF(-20, 14)),
                               MedalKind::distance));
+        // Becoming hidden is instant: the very next frame shows nothing of the
+        // card, where a spring would still show most of it.
         card->setProperty("hidden", true);
-        QTRY_COMPARE_WITH_TIMEOUT(card->opacity(), 0.0, 5000);
+        QCOMPARE(card->opacity(), 0.0);
+        QCOMPARE(wobble->scale(), 0.25);
+        const QImage hiddenAgain = grab(QStringLiteral("hidden-again.png"));
+        const QColor ground = m_view.rootObject()->property("color").value<QColor>();
+        const QRectF rect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        for (double y = rect.top() + 2; y < rect.bottom(); y += 4)
+            for (double x = rect.left() + 2; x < rect.right(); x += 4)
+                QCOMPARE(pixelAt(hiddenAgain, {x, y}), ground);
     }
 
     // The pointer coming onto a medal makes it hop up and settle back; moving

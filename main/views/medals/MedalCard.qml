@@ -28,14 +28,25 @@ Item {
     height: implicitHeight
     opacity: Math.max(0, Math.min(1, reveal.value))
 
-    // One spring for every look that hangs on hidden, so they move together.
+    // One spring for every look that hangs on hidden, so they move together. Only
+    // the reveal springs: a card that becomes hidden (a new medal waiting for its
+    // turn) is gone at once, never seen shrinking away. Set here rather than bound,
+    // so that the jump and the target change come in this order.
     SpringValue {
         id: reveal
         objectName: "reveal"
-        target: card.hidden ? 0 : 1
+        target: 1
         response: 0.55
         dampingFraction: 0.5
     }
+
+    function applyHidden() {
+        reveal.animated = !card.hidden
+        reveal.target = card.hidden ? 0 : 1
+        reveal.animated = true
+    }
+    onHiddenChanged: applyHidden()
+    Component.onCompleted: applyHidden()
 
     Column {
         id: stack
