@@ -27,6 +27,11 @@ private Q_SLOTS:
         defaults.values.insert(
             "metersByDay",
             QJsonObject{{"2025-01-07", 1000.0}, {"2025-01-09", 4000.0}, {"2025-01-11", 2000.0}});
+        build();
+    }
+
+    void build()
+    {
         store = std::make_unique<Store>(clock, defaults, QTimeZone("Europe/Berlin"),
                                         dir.filePath("history.json"));
         model = std::make_unique<ChartModel>();
@@ -65,6 +70,51 @@ private Q_SLOTS:
         QCOMPARE(model->headline(), QStringLiteral("TOTAL"));
         QCOMPARE(model->bars().size(), 24);
         QCOMPARE(model->labels().size(), 4); // every 6th hour
+    }
+
+    // Every period's labels in both languages, on 7 March 2025 (a Friday): each
+    // unit the bars reach has its label, the first one included where the first
+    // bar starts partway into it (the half-year's first bar is 9 September).
+    void axisLabels_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("ru");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("D en") << 0 << false << QStringList{"12", "6", "12", "6"};
+        QTest::newRow("D ru") << 0 << true << QStringList{"00", "06", "12", "18"};
+        QTest::newRow("W en") << 1 << false
+                              << QStringList{"Sat", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri"};
+        QTest::newRow("W ru") << 1 << true << QStringList{"сб", "вс", "пн", "вт", "ср", "чт", "пт"};
+        QTest::newRow("M en") << 2 << false << QStringList{"6", "13", "20", "27", "6"};
+        QTest::newRow("M ru") << 2 << true << QStringList{"6", "13", "20", "27", "6"};
+        QTest::newRow("6M en") << 3 << false
+                               << QStringList{"Sep", "Oct", "Nov", "Dec", "Jan", "Feb", "Mar"};
+        QTest::newRow("6M ru") << 3 << true << QStringList{"сент.", "окт.",  "нояб.", "дек.",
+                                                           "янв.",  "февр.", "март"};
+        QTest::newRow("Y en") << 4 << false << QStringList{"A", "M", "J", "J", "A", "S",
+                                                           "O", "N", "D", "J", "F", "M"};
+        QTest::newRow("Y ru") << 4 << true << QStringList{"А", "М", "И", "И", "А", "С",
+                                                          "О", "Н", "Д", "Я", "Ф", "М"};
+    }
+    void axisLabels()
+    {
+        QFETCH(int, period);
+        QFETCH(bool, ru);
+        QFETCH(QStringList, texts);
+        clock.wall = QDateTime(QDate(2025, 3, 7), QTime(15, 0), QTimeZone("Europe/Berlin"));
+        defaults.values.insert("lang", ru ? "ru" : "en");
+        build();
+        model->setPeriod(period);
+        QStringList got;
+        double lastX = -1;
+        for (const QVariant& label : model->labels()) {
+            got.append(label.toMap().value("text").toString());
+            // In order, and inside the plot.
+            const double x = label.toMap().value("x").toDouble();
+            QVERIFY2(x > lastX && x < 700, qPrintable(got.join(u' ')));
+            lastX = x;
+        }
+        QCOMPARE(got, texts);
     }
 
     void languageFollowsAtTheNextRefresh()

@@ -21,25 +21,21 @@ QDateTime advance(const QDateTime& date, TimeUnit unit, int count)
     return date;
 }
 
-/// The first date at or after from that starts a whole unit of the calendar.
-QDateTime firstBoundary(const QDateTime& from, TimeUnit unit)
+/// The start of the unit of the calendar that from lies in: the chart's first
+/// label belongs to the unit its first bar is in, even where the bar starts
+/// partway through it (a half-year chart begins on a Monday, not on the 1st).
+QDateTime unitStart(const QDateTime& from, TimeUnit unit)
 {
     const QTimeZone zone = from.timeZone();
     switch (unit) {
     case TimeUnit::hour:
-        return from.time().minute() == 0 && from.time().second() == 0 && from.time().msec() == 0
-                   ? from
-                   : QDateTime(from.date(), QTime(from.time().hour(), 0), zone).addSecs(3600);
+        return QDateTime(from.date(), QTime(from.time().hour(), 0), zone);
     case TimeUnit::day:
-    case TimeUnit::weekOfYear: {
-        const QDateTime start = from.date().startOfDay(zone);
-        return start == from ? from : from.date().addDays(1).startOfDay(zone);
-    }
-    case TimeUnit::month: {
-        const QDate first(from.date().year(), from.date().month(), 1);
-        const QDateTime start = first.startOfDay(zone);
-        return start == from ? from : first.addMonths(1).startOfDay(zone);
-    }
+    case TimeUnit::weekOfYear:
+        // Week marks count from the first bar's day, as the month chart's do.
+        return from.date().startOfDay(zone);
+    case TimeUnit::month:
+        return QDate(from.date().year(), from.date().month(), 1).startOfDay(zone);
     }
     return from;
 }
@@ -176,10 +172,12 @@ void ChartModel::layout()
     const QDateTime first = s.bars().first().date();
     const QDateTime end = advance(s.bars().last().date(), s.unit(), 1);
     const DateTexts texts(ru(), first.timeZone());
-    for (QDateTime mark = firstBoundary(first, s.axisStride()); mark < end;
+    for (QDateTime mark = unitStart(first, s.axisStride()); mark < end;
          mark = advance(mark, s.axisStride(), s.axisCount())) {
+        // Under the middle of the part of its unit that the chart shows.
+        const QDateTime from = std::max(mark, first);
         const QDateTime next = std::min(advance(mark, s.axisStride(), 1), end);
-        const double x = (m_geometry->xFor(mark.toMSecsSinceEpoch()) +
+        const double x = (m_geometry->xFor(from.toMSecsSinceEpoch()) +
                           m_geometry->xFor(next.toMSecsSinceEpoch())) /
                          2;
         m_labels.append(
