@@ -263,6 +263,12 @@ int main(int argc, char* argv[])
         QObject::connect(presses, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
         app.live.view = &bubble;
         app.live.buttonsPressed = [presses] { return presses->buttonsHeld(); };
+        // The menu panel grabs nothing: a press elsewhere closes it on its way to
+        // wherever it was aimed.
+        QObject::connect(&app.menu, &MenuPanel::openChanged, presses,
+                         [presses, &app] { presses->watchPresses(app.menu.isOpen()); });
+        QObject::connect(presses, &X11Pointer::buttonPressed, &app.menu,
+                         [&app] { app.menu.pressedAt(QCursor::pos()); });
     } else {
         app.live.view = &notifications;
     }

@@ -13,8 +13,9 @@ patterned desktop behind it:
    it. Screenshots menu-open.png and menu-hover.png are left in the working
    folder to be looked at.
 2. Clicking "Chart" closes the panel and opens the chart window.
-3. Escape closes the panel; so does a click elsewhere, and another window taking
-   the focus; a press on the tray item while it is open closes it too.
+3. Escape closes the panel; so does a click elsewhere, which still reaches the
+   window under it (nothing is grabbed), and another window taking the focus; a
+   press on the tray item while it is open closes it too.
 4. The update row opens the download address in the desktop's browser.
 5. "Рус" closes the panel and the chart window and turns the title Russian; the
    next menu is in Russian (menu-ru.png).
@@ -293,9 +294,18 @@ def with_tray(desktop, roamwise, version, notes):
     open_menu(desktop)
     desktop.run_tool(["xdotool", "key", "Escape"])
     wait_closed(desktop, "Escape")
+    # A click elsewhere closes the panel and still reaches the window it was aimed
+    # at: xev, standing in for any other program's window, reports the press.
+    with desktop.log("xev.log") as log:
+        desktop.spawn(["xev", "-geometry", "200x120+220+840", "-name", "elsewhere", "-event",
+                       "button"], env=desktop.tool_env(), stdout=log, stderr=subprocess.DEVNULL)
+    xev_log = desktop.logs[-1]
+    wait_for("the other window", lambda: search(desktop, "^elsewhere$"))
     open_menu(desktop)
     click(desktop, (300, 900))
     wait_closed(desktop, "a click elsewhere")
+    wait_for("the click to reach the other window",
+             lambda: "ButtonPress" in open(xev_log, errors="replace").read())
     open_menu(desktop)
     desktop.run_tool(["xdotool", "windowfocus", chart_window(desktop)])
     wait_closed(desktop, "the chart window taking the focus")

@@ -469,6 +469,30 @@ private Q_SLOTS:
         QVERIFY(panel.mayOpen());
     }
 
+    // A press elsewhere on the desktop closes the panel (and goes on to its
+    // target: nothing is grabbed); a press on the card is the card's. Before the
+    // window has said where the card is, and while closed, presses change nothing.
+    void pressesElsewhere()
+    {
+        MenuPanel panel(clock);
+        panel.open({RWRow::sep()}, QRect());
+        panel.pressedAt(QPointF(5, 5));
+        QVERIFY(panel.isOpen());
+        panel.setCardArea(QRectF(100, 40, 260, 300));
+        for (const QPointF inside : {QPointF(100, 40), QPointF(359, 339), QPointF(200, 200)}) {
+            panel.pressedAt(inside);
+            QVERIFY(panel.isOpen());
+        }
+        panel.pressedAt(QPointF(99, 200));
+        QVERIFY(!panel.isOpen());
+        // Closed, the card is nowhere: the next opening waits for its window again.
+        QCOMPARE(panel.cardArea(), QRectF());
+        clock.advance(1);
+        panel.open({RWRow::sep()}, QRect());
+        panel.pressedAt(QPointF(5, 5));
+        QVERIFY(panel.isOpen());
+    }
+
     // The panel hangs under the tray item's rectangle the program reports, or
     // opens at the pointer when there is none.
     void anchor()

@@ -31,8 +31,24 @@ void MenuPanel::close()
     // hold the menu shut.
     m_closedAt = m_clock.uptime();
     m_open = false;
+    setCardArea({});
     Q_EMIT openChanged();
     Q_EMIT closed();
+}
+
+void MenuPanel::setCardArea(const QRectF& area)
+{
+    if (area == m_cardArea)
+        return;
+    m_cardArea = area;
+    Q_EMIT cardAreaChanged();
+}
+
+void MenuPanel::pressedAt(const QPointF& point)
+{
+    // Before the window has said where its card is, no press can be told apart.
+    if (m_open && !m_cardArea.isEmpty() && !m_cardArea.contains(point))
+        close();
 }
 
 void MenuPanel::choose(int index)

@@ -32,6 +32,9 @@ class MenuPanel : public QObject
     Q_PROPERTY(QVariantMap pad READ padData CONSTANT)
     /// Whether the panel is open.
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    /// The card on screen while the panel shows it, in the coordinates of
+    /// pressedAt(); set by the panel's window.
+    Q_PROPERTY(QRectF cardArea READ cardArea WRITE setCardArea NOTIFY cardAreaChanged)
 
 public:
     /// Transparent margin around the card, room for the shadow: top 10, leading
@@ -65,6 +68,13 @@ public:
     /// row without action, a separator or an index out of range does nothing.
     Q_INVOKABLE void choose(int index);
 
+    QRectF cardArea() const { return m_cardArea; }
+    void setCardArea(const QRectF& area);
+    /// A button pressed anywhere on the desktop, the pointer at point: outside the
+    /// card it closes the panel, and the press goes on to wherever it was aimed
+    /// (nothing is grabbed). Presses on the card are the card's own.
+    void pressedAt(const QPointF& point);
+
     /// Where the panel (card plus pad) of size goes when it hangs under the tray
     /// item's rectangle: the card's left edge on the item's, its top edge 6 below
     /// the item, its right edge at most 6 inside the work area. Where the card
@@ -86,6 +96,7 @@ Q_SIGNALS:
     void closed();
     void rowsChanged();
     void openChanged();
+    void cardAreaChanged();
 
 private:
     const Clock& m_clock;
@@ -93,4 +104,5 @@ private:
     double m_closedAt = -std::numeric_limits<double>::infinity();
     QRect m_anchor;
     QList<RWRow> m_rows;
+    QRectF m_cardArea;
 };

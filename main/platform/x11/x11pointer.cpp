@@ -5,6 +5,7 @@
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 X11Pointer::X11Pointer(XConnection& connection, bool motion, QObject* parent)
@@ -47,9 +48,14 @@ void X11Pointer::watchPresses(bool on)
 {
     if (!isValid())
         return;
-    if (on)
+    const bool before = m_pressWatchers > 0;
+    m_pressWatchers = std::max(0, m_pressWatchers + (on ? 1 : -1));
+    const bool now = m_pressWatchers > 0;
+    if (now == before)
+        return;
+    if (now)
         readModifierKeys();
-    select(on);
+    select(now);
 }
 
 void X11Pointer::readModifierKeys()
@@ -113,6 +119,8 @@ void X11Pointer::onEvent(const void* event)
     if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
         // Left and right clicks; the wheel and other buttons scroll or navigate.
         const auto* raw = static_cast<const xcb_input_raw_button_press_event_t*>(event);
+        if (raw->detail >= 1 && raw->detail <= 3)
+            Q_EMIT buttonPressed();
         if (raw->detail == 1 || raw->detail == 3)
             Q_EMIT pressed();
         return;

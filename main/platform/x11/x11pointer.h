@@ -25,12 +25,17 @@ public:
 
     /// Whether a mouse button is held down now (asks the server).
     bool buttonsHeld() const;
-    /// Starts or stops reporting every left or right click and key press on the
-    /// desktop as pressed(). Off costs nothing: the server sends us no such event.
+    /// Starts or stops reporting every click and key press on the desktop, for
+    /// whoever asks; reports go on while anybody still wants them (calls are
+    /// counted, each on matched by an off). Off costs nothing: the server sends us
+    /// no such event.
     void watchPresses(bool on);
 
 Q_SIGNALS:
+    /// A left or right click, or a key press other than a modifier alone.
     void pressed();
+    /// A left, middle or right button went down.
+    void buttonPressed();
 
 private:
     void onEvent(const void* event);
@@ -44,6 +49,8 @@ private:
     std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
     bool m_motion = true;
+    /// How many want presses reported.
+    int m_pressWatchers = 0;
     /// Sequence numbers of the position questions still unanswered, oldest first.
     /// When it is full the server is far behind; the next answer after that
     /// already holds the newer position, so nothing is lost but a corner.

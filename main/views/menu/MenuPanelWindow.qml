@@ -2,8 +2,9 @@ import QtQuick
 import Roamwise.Menu
 
 // The status menu's window: the card of rows with its clear shadow margin. A row
-// chosen, a press outside, Escape or another window taking the focus all go to
-// the menu, which closes the window; Ctrl+Q (quitRequested) goes to the program.
+// chosen, a press on the margin, Escape or another window taking the focus all go
+// to the menu, which closes the window; Ctrl+Q (quitRequested) goes to the
+// program. Presses elsewhere on the desktop reach the menu from the program.
 MenuWindow {
     id: win
 
@@ -23,4 +24,15 @@ MenuWindow {
     }
 
     onDismissed: win.menu.close()
+
+    // Where the card is on screen, so that the menu can tell a press elsewhere on
+    // the desktop from a press on it.
+    Binding {
+        target: win.menu
+        property: "cardArea"
+        when: win.visible
+        value: Qt.rect(win.x + view.cardRect.x, win.y + view.cardRect.y, view.cardRect.width,
+                       view.cardRect.height)
+        restoreMode: Binding.RestoreNone
+    }
 }

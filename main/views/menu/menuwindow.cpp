@@ -10,11 +10,8 @@
 
 namespace {
 
-constexpr int regrabIntervalMs = 40;
-constexpr int regrabTries = 50;
-
-/// A Wayland client places none of its windows and grabs nothing: the panel is an
-/// ordinary frameless window there, put where the compositor chooses.
+/// A Wayland client places none of its windows: the panel is an ordinary
+/// frameless window there, put where the compositor chooses.
 bool placeable()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -34,7 +31,7 @@ MenuWindow::MenuWindow(QWindow* parent) : QQuickWindow(parent)
 {
     // A popup is override-redirect on X11: placed exactly where asked, drawn above
     // other windows, never decorated. Bypassing the window manager also lets the
-    // window give itself the keyboard focus.
+    // window give itself the keyboard focus, without a grab.
     if (placeable())
         setFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                  Qt::NoDropShadowWindowHint);
@@ -43,14 +40,6 @@ MenuWindow::MenuWindow(QWindow* parent) : QQuickWindow(parent)
     // Clear around the card (it draws its own shadow); set before the window
     // exists, so that it is made with an alpha channel.
     setColor(Qt::transparent);
-    m_regrab.setInterval(regrabIntervalMs);
-    connect(&m_regrab, &QTimer::timeout, this, &MenuWindow::grab);
-    connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible) {
-            m_regrab.stop();
-            m_keyboardGrabbed = m_pointerGrabbed = false;
-        }
-    });
 }
 
 void MenuWindow::setCardRect(const QRectF& rect)
@@ -80,37 +69,6 @@ void MenuWindow::popUp(const QRect& under)
     show();
     raise();
     requestActivate();
-}
-
-void MenuWindow::exposeEvent(QExposeEvent* event)
-{
-    QQuickWindow::exposeEvent(event);
-    if (placeable() && isExposed() && !(m_keyboardGrabbed && m_pointerGrabbed) &&
-        !m_regrab.isActive()) {
-        m_grabTries = 0;
-        grab();
-    }
-}
-
-void MenuWindow::grab()
-{
-    if (!isVisible())
-        return;
-    // Holding the keyboard brings Escape and Ctrl+Q here whichever window had
-    // the focus; holding the pointer brings here the press that lands outside.
-    if (!m_keyboardGrabbed)
-        m_keyboardGrabbed = setKeyboardGrabEnabled(true);
-    if (!m_pointerGrabbed)
-        m_pointerGrabbed = setMouseGrabEnabled(true);
-    if (m_keyboardGrabbed && m_pointerGrabbed) {
-        m_regrab.stop();
-        return;
-    }
-    // Without the grabs the menu still closes when another window takes the focus.
-    if (++m_grabTries >= regrabTries)
-        m_regrab.stop();
-    else if (!m_regrab.isActive())
-        m_regrab.start();
 }
 
 void MenuWindow::mousePressEvent(QMouseEvent* event)

@@ -3,13 +3,14 @@
 #include <QQuickWindow>
 #include <QRect>
 #include <QRectF>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-/// The menu panel's window: frameless, translucent, above everything, holding the
-/// keyboard and the pointer while it is open, as a desktop menu does. It says
-/// when the user is done with it: a press outside the card, Escape, or focus
-/// going to another window; and asks to quit on Ctrl+Q.
+/// The menu panel's window: frameless, translucent, above everything, with the
+/// keyboard focus while it is open. It grabs nothing, so a press elsewhere goes
+/// where it was aimed (the program watches presses to close the menu then) and
+/// the window manager's shortcuts keep working. It says when the user is done
+/// with it: a press on its clear margin, Escape, or focus going to another
+/// window; and asks to quit on Ctrl+Q.
 class MenuWindow : public QQuickWindow
 {
     Q_OBJECT
@@ -36,19 +37,10 @@ Q_SIGNALS:
     void quitRequested();
 
 protected:
-    void exposeEvent(QExposeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void grab();
-
     QRectF m_cardRect;
-    bool m_keyboardGrabbed = false;
-    bool m_pointerGrabbed = false;
-    /// Grabs fail while another program holds the pointer (a tray host until the
-    /// press on its item is released): they are tried again for a moment.
-    QTimer m_regrab;
-    int m_grabTries = 0;
 };
