@@ -86,4 +86,15 @@ void Emitter::dropBelow(double y)
         m_particles.end());
 }
 
+void advanceBy(Emitter& emitter, double elapsed, double bottom)
+{
+    double left = std::min(elapsed, lifetime);
+    while (left > 0) {
+        const double step = std::min(left, maxStep);
+        emitter.advance(step);
+        emitter.dropBelow(bottom);
+        left -= step;
+    }
+}
+
 } // namespace confetti

@@ -115,4 +115,15 @@ private:
     long long m_emitted = 0;
 };
 
+/// The longest single step of the simulation, so that no piece is drawn where a
+/// long frame would have put it past a whole stretch of its fall at once.
+inline constexpr double maxStep = 0.1;
+
+/// Moves emitter on by the real time elapsed since the last frame, in steps of
+/// at most maxStep, letting go of the pieces below bottom after each: a busy
+/// machine draws fewer frames, not a slower shower. More than a lifetime counts
+/// as a lifetime (everything in the air then is gone anyway), so a stall of any
+/// length costs a bounded number of steps.
+void advanceBy(Emitter& emitter, double elapsed, double bottom);
+
 } // namespace confetti

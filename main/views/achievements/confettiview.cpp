@@ -62,6 +62,7 @@ void ConfettiView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
 
 void ConfettiView::burst(double seconds)
 {
+    ++m_bursts;
     m_emitter.setWidth(width());
     m_emitter.restart();
     m_emitter.setBirthRate(1);
@@ -83,13 +84,13 @@ void ConfettiView::burst(double seconds)
 void ConfettiView::tick()
 {
     const qint64 now = m_clock.nsecsElapsed();
-    // A stall (a busy machine, a hidden window) is not a jump in the shower.
-    const double dt = std::min(double(now - m_lastNs) / 1e9, 0.1);
+    const double elapsed = double(now - m_lastNs) / 1e9;
     m_lastNs = now;
     const int before = count();
-    m_emitter.advance(dt);
-    // Gone through the bottom edge is gone: no frames for pieces nobody sees.
-    m_emitter.dropBelow(height());
+    // Real time, in bounded steps: on a busy machine the pieces fall and are born
+    // at their rates, only seen in fewer frames. Gone through the bottom edge is
+    // gone: no frames for pieces nobody sees.
+    confetti::advanceBy(m_emitter, elapsed, height());
     if (count() != before)
         Q_EMIT countChanged();
     if (m_emitter.particles().empty() && m_emitter.birthRate() <= 0)

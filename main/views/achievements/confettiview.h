@@ -36,6 +36,8 @@ public:
     double duration() const { return m_duration; }
     void setDuration(double duration);
     int count() const { return int(m_emitter.particles().size()); }
+    /// How many bursts have been fired since the view was made.
+    int bursts() const { return m_bursts; }
 
     /// Emits for seconds, starting the emitter's clock anew.
     Q_INVOKABLE void burst(double seconds);
@@ -59,6 +61,7 @@ private:
 
     confetti::Emitter m_emitter;
     int m_lastTrigger = 0;
+    int m_bursts = 0;
     double m_duration = 2.0;
     bool m_firePending = false;
     QTimer m_frame;
