@@ -19,7 +19,7 @@ Column {
     Row {
         spacing: 6
 
-        Text {
+        FigureText {
             id: figure
             objectName: "figure"
             text: header.model.value
