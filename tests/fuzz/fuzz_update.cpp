@@ -1,11 +1,13 @@
 // The update endpoint's answer is whatever a server (or someone between us and
-// it) sends. It may set a version and a short note, and an address on the
-// endpoint's own host; nothing else, and never a crash.
+// it) sends. It may set a version, a short note (the first 80 characters as a
+// reader counts them, combining marks and all), and an https address without a
+// user name; nothing else, and never a crash.
 #include "fakes.h"
 #include "logic/updates/updates.h"
 #include "require.h"
 
 #include <QCoreApplication>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <cstdint>
@@ -28,10 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (!updates.downloadURL.isEmpty()) {
         require(updates.downloadURL.scheme() == QStringLiteral("https"), "https only");
-        require(updates.downloadURL.host() == QStringLiteral("updates.example.org"),
-                "the endpoint's own host");
+        require(!updates.downloadURL.host().isEmpty(), "an address with a host");
+        require(updates.downloadURL.userInfo().isEmpty(), "no user name in the address");
     }
-    require(!updates.note || updates.note->size() <= 2 * Updates::noteLength, "a short note");
+    if (updates.note) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, *updates.note);
+        int count = 0;
+        while (characters.toNextBoundary() >= 0)
+            ++count;
+        require(count <= Updates::noteLength, "a short note");
+    }
     if (updates.latest)
         require(Updates::newer(*updates.latest, Updates::current()), "only a newer version");
 

@@ -213,16 +213,28 @@ private Q_SLOTS:
         QCOMPARE(watching.last(), true);
     }
 
-    // With remarks off nothing is drawn, the demonstration included.
+    // With remarks off nothing is drawn, the demonstration included; with them on,
+    // the same steps draw it (the pointer has been still for a few seconds, and
+    // the wait is longer than the engine's poll), so the path is really taken.
+    void offDrawsNothing_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
     void offDrawsNothing()
     {
-        live->setEnabled(false);
-        live->show("Let’s roll!");
+        QFETCH(bool, on);
+        live->setEnabled(on);
+        live->lastMove = clock.up - 5;
         live->sayNow();
-        QTest::qWait(50);
-        QVERIFY(made.isEmpty());
-        QVERIFY(!bubble->panel);
-        QVERIFY(watching.isEmpty());
+        QTest::qWait(600);
+        QCOMPARE(made.size(), on ? 1 : 0);
+        QCOMPARE(bool(bubble->panel), on);
+        QCOMPARE(watching, on ? QList<bool>{true} : QList<bool>{});
+
+        live->show("Let’s roll!");
+        QCOMPARE(made.size(), on ? 2 : 0);
     }
 
     // While a bubble is up no other remark is chosen, and when it is gone one is.
