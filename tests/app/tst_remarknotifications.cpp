@@ -1,9 +1,9 @@
 #include "app/remarknotifications.h"
+#include "privatebus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QTest>
 
 /// Stands in for the desktop's notification server, on a connection of its own.
@@ -55,14 +55,8 @@ class TestRemarkNotifications : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address")});
-        QVERIFY2(daemon.waitForStarted(), "dbus-daemon (Debian: dbus-daemon) is needed");
-        while (!daemon.canReadLine())
-            QVERIFY(daemon.waitForReadyRead());
-        const QString address = QString::fromUtf8(daemon.readLine().trimmed());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        const QString address = startPrivateSessionBus(daemon);
+        QVERIFY2(!address.isEmpty(), "dbus-daemon (Debian: dbus-daemon) is needed");
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("server")).isConnected());
         QVERIFY(serverBus().registerObject(

@@ -1,11 +1,11 @@
 #include "platform/linux/dbusmenu.h"
 #include "platform/linux/statusnotifier.h"
+#include "privatebus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -165,15 +165,8 @@ private Q_SLOTS:
     // QtDBus reads the session bus address once, at its first use in the process.
     void initTestCase()
     {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                      QStringLiteral("--print-address")});
-        QVERIFY2(daemon.waitForStarted(), "dbus-daemon (Debian: dbus-daemon) is needed");
-        while (!daemon.canReadLine())
-            QVERIFY(daemon.waitForReadyRead());
-        address = QString::fromUtf8(daemon.readLine().trimmed());
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        address = startPrivateSessionBus(daemon);
+        QVERIFY2(!address.isEmpty(), "dbus-daemon (Debian: dbus-daemon) is needed");
 
         QVERIFY(QDBusConnection::sessionBus().isConnected());
         QVERIFY(QDBusConnection::connectToBus(address, QStringLiteral("client")).isConnected());
