@@ -26,6 +26,10 @@ def graph(main):
             continue
         here = source.parent.relative_to(main).as_posix()
         for name in INCLUDE.findall(source.read_text(encoding="utf-8")):
+            # The moc's output for a class declared in a source file, made at build
+            # time beside nothing in the tree.
+            if name == source.stem + ".moc":
+                continue
             if (source.parent / name).is_file():
                 target = (source.parent / name).parent.relative_to(main).as_posix()
             elif (main / name).is_file():
