@@ -5,6 +5,10 @@ import Roamwise.Medals
 // Medal cards in rows of five, 22 points apart both ways, the block of rows at
 // the leading edge or centred. Each card's flags come from the celebration:
 // hidden while pending, sparks while in burst, the badge while fresh.
+//
+// Cards belong to medals, not to places: a new list only adds, removes, moves
+// or updates the cards it must, so a medal that arrives mid-reveal leaves the
+// other cards' springs and sparks where they are.
 Item {
     id: rows
 
@@ -21,33 +25,57 @@ Item {
     implicitHeight: block.height
     height: implicitHeight
 
-    Column {
+    onItemsChanged: follow()
+    Component.onCompleted: follow()
+
+    // Makes cards agree with items, one medal at a time.
+    function follow() {
+        const wanted = rows.items ? rows.items : []
+        const ids = wanted.map(item => item.id)
+        for (let i = cards.count - 1; i >= 0; --i) {
+            if (ids.indexOf(cards.get(i).medal) < 0)
+                cards.remove(i)
+        }
+        for (let i = 0; i < wanted.length; ++i) {
+            let at = -1
+            for (let j = i; j < cards.count; ++j) {
+                if (cards.get(j).medal === wanted[i].id) {
+                    at = j
+                    break
+                }
+            }
+            if (at < 0)
+                cards.insert(i, {medal: wanted[i].id, earned: wanted[i].date})
+            else if (at !== i)
+                cards.move(at, i, 1)
+            if (cards.get(i).earned !== wanted[i].date)
+                cards.setProperty(i, "earned", wanted[i].date)
+        }
+    }
+
+    ListModel {
+        id: cards
+    }
+
+    Grid {
         id: block
         x: rows.leading ? 0 : Math.max(0, (rows.width - width) / 2)
+        columns: rows.perRow
         spacing: rows.gap
 
         Repeater {
-            model: Math.ceil(rows.items.length / rows.perRow)
+            model: cards
 
-            Row {
-                id: row
-                required property int index
-                spacing: rows.gap
-
-                Repeater {
-                    model: rows.items.slice(row.index * rows.perRow, (row.index + 1) * rows.perRow)
-
-                    MedalCard {
-                        required property var modelData
-                        objectName: "card_" + modelData.id
-                        def: MedalCatalog.def(modelData.id, rows.ru)
-                        date: modelData.date
-                        hidden: rows.celebration.pending.indexOf(modelData.id) >= 0
-                        burst: rows.celebration.burst.indexOf(modelData.id) >= 0
-                        isNew: rows.celebration.fresh.indexOf(modelData.id) >= 0
-                        ru: rows.ru
-                    }
-                }
+            MedalCard {
+                required property string medal
+                required property string earned
+                objectName: "card_" + medal
+                def: MedalCatalog.def(medal, rows.ru)
+                date: earned
+                hidden: rows.celebration.pending.indexOf(medal) >= 0
+                burst: rows.celebration.burst.indexOf(medal) >= 0
+                isNew: rows.celebration.fresh.indexOf(medal) >= 0
+                ru: rows.ru
             }
         }
     }
