@@ -1,12 +1,14 @@
 import QtQuick
 import Roamwise.Ui
+import Roamwise.Bubble
 
 // The scene tst_uishots photographs: the period capsule on the black chart
-// window, the panel backdrop over black and over a busy desktop, and a card
-// casting its shadow on a light ground.
+// window, the panel backdrop over black and over a busy desktop, a card
+// casting its shadow on a light ground, and a remark bubble over a light
+// desktop, all of its window shown.
 Rectangle {
     width: 360
-    height: 360
+    height: 500
     color: "black"
 
     CapsuleSegments {
@@ -110,6 +112,25 @@ Rectangle {
             height: 40
             radius: 10
             color: "white"
+        }
+    }
+
+    Rectangle {
+        objectName: "bubbleGround"
+        x: 20
+        y: 355
+        width: 320
+        height: 140
+        color: "#d8d8dc"
+
+        BubbleView {
+            objectName: "bubble"
+            isLiquid: false
+            model: QtObject {
+                objectName: "remark"
+                property string text: "1.24 km today"
+                property int phase: 0
+            }
         }
     }
 }

@@ -80,10 +80,11 @@ private Q_SLOTS:
         QVERIFY(std::abs(after - before) <= image.width() / 2);
     }
 
-    // A shadow's blur radius is 2σ, as in CSS: under a wide box, the shadow's
-    // edge (moved by the offset) is at half strength and one radius/2 beyond it
-    // at 15.9%, on screens of any pixel ratio.
-    void radiusIsTwoSigma_data()
+    // A shadow's blur radius is the Gaussian's standard deviation σ: under a
+    // wide box, the shadow's edge (moved by the offset) is at half strength and
+    // one radius beyond it at 15.9% (2.3% were the radius 2σ), on screens of any
+    // pixel ratio, and the image holds all of it.
+    void radiusIsSigma_data()
     {
         QTest::addColumn<double>("blurRadius");
         QTest::addColumn<double>("dpr");
@@ -92,12 +93,12 @@ private Q_SLOTS:
         QTest::newRow("10 at 2x") << 10.0 << 2.0;
         QTest::newRow("24 at 1.5x") << 24.0 << 1.5;
     }
-    void radiusIsTwoSigma()
+    void radiusIsSigma()
     {
         QFETCH(double, blurRadius);
         QFETCH(double, dpr);
         softshadow::Parameters p;
-        p.size = QSizeF(200, 120);
+        p.size = QSizeF(400, 300);
         p.cornerRadius = 8;
         p.blurRadius = blurRadius;
         p.offset = QPointF(0, 4);
@@ -107,12 +108,11 @@ private Q_SLOTS:
         const softshadow::Shadow& shadow = cache.shadow(p);
 
         QCOMPARE(shadow.image.devicePixelRatio(), dpr);
-        const double bottom = 120 + 4;
-        const double sigma = blurRadius / 2;
-        QVERIFY(std::abs(alphaAt(shadow, 100, bottom) - 0.5) < 0.03);
-        QVERIFY(std::abs(alphaAt(shadow, 100, bottom + sigma) - tail(1)) < 0.03);
-        QVERIFY(std::abs(alphaAt(shadow, 100, bottom - sigma) - (1 - tail(1))) < 0.03);
-        QVERIFY(std::abs(alphaAt(shadow, 100, 60) - 1) < 0.01);
+        const double bottom = 300 + 4;
+        QVERIFY(std::abs(alphaAt(shadow, 200, bottom) - 0.5) < 0.03);
+        QVERIFY(std::abs(alphaAt(shadow, 200, bottom + blurRadius) - tail(1)) < 0.03);
+        QVERIFY(std::abs(alphaAt(shadow, 200, bottom - blurRadius) - (1 - tail(1))) < 0.03);
+        QVERIFY(std::abs(alphaAt(shadow, 200, 150) - 1) < 0.01);
         // The image holds the whole blur: its border is clear.
         QCOMPARE(qAlpha(shadow.image.pixel(shadow.image.width() / 2, 0)), 0);
         QCOMPARE(qAlpha(shadow.image.pixel(shadow.image.width() / 2, shadow.image.height() - 1)),

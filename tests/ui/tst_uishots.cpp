@@ -13,6 +13,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_BubblePlugin)
 
 namespace {
 
@@ -133,19 +134,50 @@ private Q_SLOTS:
     }
 
     // A shadow shows under the software renderer: darkest just below the card
-    // (where the offset moves it), fading out within one and a half radii.
+    // (where the offset moves it), still darkened one radius below its edge (a
+    // radius is one standard deviation of the blur) and faded out within three.
     void shadow()
     {
         const QImage image = grab(QStringLiteral("shadow.png"));
         const QRectF card = sceneRect(item("card"));
         const double ground = greyAround(image, card.bottomLeft() + QPointF(-30, 20));
         const double under = greyAround(image, QPointF(card.center().x(), card.bottom() + 3));
+        const double oneRadius =
+            greyAround(image, QPointF(card.center().x(), card.bottom() + 6 + 12), 0);
         const double faded =
-            greyAround(image, QPointF(card.center().x(), card.bottom() + 6 + 1.5 * 12 + 1));
+            greyAround(image, QPointF(card.center().x(), card.bottom() + 6 + 3 * 12 + 1));
         QVERIFY(under < ground - 30);
+        QVERIFY(oneRadius < ground - 10);
         QVERIFY(std::abs(faded - ground) < 3);
         // Over the card itself, nothing: the shape is cut out of its shadow.
         QCOMPARE(qGray(image.pixel((card.center() * scale).toPoint())), 255);
+    }
+
+    // The remark bubble shown: its shadow darkens the desktop below the capsule
+    // (still one radius past the shadow's edge) and has faded out before the
+    // bubble's window ends, so no edge of it shows.
+    void bubble()
+    {
+        QQuickItem* view = item("bubble");
+        QQuickItem* capsule = findItem(view, QStringLiteral("capsule"));
+        QObject* remark = view->property("model").value<QObject*>();
+        QVERIFY(capsule && remark);
+        remark->setProperty("phase", 1);
+        QTest::qWait(200);
+        remark->setProperty("phase", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(capsule->scale() - 1) < 0.002, 3000);
+        QTest::qWait(300);
+
+        const QImage image = grab(QStringLiteral("bubble.png"));
+        const QRectF window = sceneRect(view);
+        const QRectF shape = sceneRect(capsule);
+        const double ground = greyAround(image, window.topLeft() + QPointF(3, 3), 1);
+        const double x = shape.center().x();
+        // The shadow: 0.16 black, 16 points of blur, 8 down.
+        const double oneRadius = greyAround(image, QPointF(x, shape.bottom() + 8 + 16), 0);
+        QVERIFY2(oneRadius < ground - 3, qPrintable(QString::number(ground - oneRadius)));
+        const double edge = greyAround(image, QPointF(x, window.bottom() - 1), 0);
+        QVERIFY(std::abs(edge - ground) < 1.5);
     }
 
 private:

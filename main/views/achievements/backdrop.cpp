@@ -88,8 +88,8 @@ QImage renderBeams(qreal scale)
         p.drawPath(path);
     }
     p.end();
-    // Blur radii of the stage are Gaussian standard deviations (not twice them,
-    // as CSS and ShadowBox count): the beams are meant to be soft throughout.
+    // A blur radius is a standard deviation (softshadow.h): the beams are
+    // meant to be soft throughout.
     blurPremultiplied(image, beamBlurRadius * scale);
     return image;
 }

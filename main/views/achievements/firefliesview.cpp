@@ -25,8 +25,8 @@ struct Sprite
 };
 
 /// The pictures of one dot, centred. A glow layer of radius g is the dot's
-/// shadow blurred by g / 2; blur radii of the stage are Gaussian standard
-/// deviations (not twice them, as CSS and ShadowBox count).
+/// shadow blurred by g / 2, a blur radius being a standard deviation
+/// (softshadow.h).
 Sprite makeSprite(const fireflies::Fly& fly)
 {
     double widest = 0;

@@ -17,7 +17,7 @@ class ShadowBox : public QQuickItem
     QML_ELEMENT
     /// Colour of the shadow (its alpha multiplies the item's opacity).
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    /// Blur radius: twice the Gaussian's standard deviation, as in CSS.
+    /// Blur radius: the Gaussian's standard deviation (see softshadow.h).
     Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY blurRadiusChanged)
     /// Horizontal shift of the shadow from the shape.
     Q_PROPERTY(qreal offsetX READ offsetX WRITE setOffsetX NOTIFY offsetXChanged)

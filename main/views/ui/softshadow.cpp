@@ -91,9 +91,9 @@ void blurAlpha(QImage& alpha, double sigma)
 
 int blurMarginPx(double blurRadiusPx)
 {
-    // σ = radius / 2, so 3σ is one and a half radii; one more pixel for the
+    // The radius is σ, and 3σ holds all but 0.15%; one more pixel for the
     // antialiased edge of the shape.
-    return static_cast<int>(std::ceil(1.5 * std::max(blurRadiusPx, 0.0))) + 1;
+    return static_cast<int>(std::ceil(3 * std::max(blurRadiusPx, 0.0))) + 1;
 }
 
 const Shadow& Cache::shadow(const Parameters& p)
@@ -120,7 +120,7 @@ const Shadow& Cache::shadow(const Parameters& p)
                                          p.cornerRadius * dpr),
                              Qt::white);
         }
-        blurAlpha(m_mask, p.blurRadius * dpr / 2);
+        blurAlpha(m_mask, p.blurRadius * dpr);
         ++m_blurCount;
     }
     m_parameters = p;

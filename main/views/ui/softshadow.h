@@ -11,8 +11,10 @@
 /// Soft shadows of rounded rectangles, drawn on the CPU so that they show under
 /// Qt Quick's software renderer, which has no blur of its own.
 ///
-/// The blur radius means what it means in CSS and most UI toolkits: twice the
-/// Gaussian's standard deviation.
+/// A blur radius, here and wherever this program blurs (shadows, the medals'
+/// glows, the sparks, the stage's beams and fireflies), is the Gaussian's
+/// standard deviation σ, the way the design gives its radii; not twice it, as
+/// CSS counts. A shadow fades out within about three radii of its edge.
 namespace softshadow {
 
 /// Widths (odd, in pixels) of three box filters that, applied one after the
@@ -30,7 +32,7 @@ struct Parameters
 {
     QSizeF size; ///< of the casting shape
     qreal cornerRadius = 0;
-    qreal blurRadius = 0;
+    qreal blurRadius = 0; ///< σ of the blur, in points
     QPointF offset;
     QColor color = Qt::black;
     /// Leaves the shape itself unshadowed (as CSS box-shadow does), so a
