@@ -19,7 +19,7 @@ constexpr qreal spriteScale = 3;
 
 struct Sprite
 {
-    QImage glow; ///< the glow layers, white, at full strength
+    QImage glow; ///< the glow layers, white, at full strength, clear under the dot
     QImage core; ///< the dot, opaque white
     qreal half;  ///< half the side of both pictures, in points
 };
@@ -66,7 +66,10 @@ Sprite makeSprite(const fireflies::Fly& fly)
         auto* core = reinterpret_cast<QRgb*>(s.core.scanLine(y));
         const uchar* alpha = coreAlpha.constScanLine(y);
         for (int x = 0; x < side; ++x) {
-            const int a = int(std::lround(255 * (1 - uncovered[size_t(y) * side + x])));
+            // The glow is light around the dot: none of it lies under the dot,
+            // whose fill alone makes its core.
+            const double around = 1 - alpha[x] / 255.0;
+            const int a = int(std::lround(255 * (1 - uncovered[size_t(y) * side + x]) * around));
             glow[x] = qRgba(a, a, a, a);
             core[x] = qRgba(alpha[x], alpha[x], alpha[x], alpha[x]);
         }
@@ -122,6 +125,24 @@ void FirefliesView::watch(QQuickWindow* window)
     updateTimer();
 }
 
+void FirefliesView::setFlies(std::vector<fireflies::Fly> flies)
+{
+    m_flies = std::move(flies);
+    m_newFlies = true;
+    update();
+}
+
+void FirefliesView::holdClock(double t)
+{
+    m_heldAt = t;
+    update();
+}
+
+double FirefliesView::now() const
+{
+    return m_heldAt ? *m_heldAt : double(m_clock.nsecsElapsed()) / 1e9;
+}
+
 void FirefliesView::setRunning(bool running)
 {
     if (running == m_running)
@@ -158,6 +179,11 @@ void FirefliesView::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 QSGNode* FirefliesView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
 {
     auto* root = static_cast<QSGTransformNode*>(node);
+    if (m_newFlies) {
+        delete root;
+        root = nullptr;
+        m_newFlies = false;
+    }
     if (width() <= 0 || height() <= 0) {
         delete root;
         return nullptr;
@@ -181,7 +207,7 @@ QSGNode* FirefliesView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
     stretch.scale(float(width() / canvasWidth), float(height() / canvasHeight));
     root->setMatrix(stretch);
 
-    const double t = double(m_clock.nsecsElapsed()) / 1e9;
+    const double t = now();
     auto* child = root->firstChild();
     for (const fireflies::Fly& fly : m_flies) {
         auto* dot = static_cast<DotNode*>(child);

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 /// The fifteen fireflies over the achievements backdrop, on the 720 x 509
@@ -16,7 +17,8 @@
 ///
 /// Each dot is two small pictures made once on the CPU (its glow and its core),
 /// moved and faded per frame, so a frame touches only the few pixels around the
-/// dots. Frames come at most 40 times a second, and only while running.
+/// dots. The core is the one fill of the dot; the glow lights only what lies
+/// around it. Frames come at most 40 times a second, and only while running.
 class FirefliesView : public QQuickItem
 {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     void setRunning(bool running);
     int frames() const { return m_frames; }
     const std::vector<fireflies::Fly>& flies() const { return m_flies; }
+    /// Replaces the dots, for a picture whose dots must be known.
+    void setFlies(std::vector<fireflies::Fly> flies);
+    /// Stops the clock at t seconds, for the same reason.
+    void holdClock(double t);
 
 Q_SIGNALS:
     void runningChanged();
@@ -48,9 +54,14 @@ protected:
 private:
     void watch(QQuickWindow* window);
     void updateTimer();
+    /// Seconds on the dots' clock.
+    double now() const;
 
     std::vector<fireflies::Fly> m_flies;
     QElapsedTimer m_clock;
+    std::optional<double> m_heldAt;
+    /// The dots' pictures must be made again.
+    bool m_newFlies = false;
     QTimer m_frame;
     bool m_running = true;
     int m_frames = 0;
