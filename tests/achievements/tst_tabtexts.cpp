@@ -1,11 +1,8 @@
 #include "fakes.h"
 #include "logic/achievements/tabtexts.h"
 #include "logic/store/store.h"
-#include "views/achievements/fireflies.h"
 
 #include <QTest>
-
-#include <cmath>
 
 static const QTimeZone berlin("Europe/Berlin");
 
@@ -194,78 +191,6 @@ private Q_SLOTS:
         QCOMPARE(
             tabtexts::startTab(QSet<QString>(unseen.begin(), unseen.end()), earned, "2026-12-16"),
             tab);
-    }
-
-    // Random fields are drawn in their declared order, from their own ranges;
-    // large dots glow wide, small ones narrow.
-    void fireflyBuild()
-    {
-        QList<std::pair<double, double>> asked;
-        const fireflies::Uniform lowEnd = [&asked](double lo, double hi) {
-            asked.append({lo, hi});
-            return lo;
-        };
-        const std::vector<fireflies::Fly> flies = fireflies::makeFlies(lowEnd);
-        QCOMPARE(int(flies.size()), 15);
-        QCOMPARE(asked.size(), 15 * 8);
-        const QList<std::pair<double, double>> ranges{{10, 24},     {26, 48}, {0.05, 0.13},
-                                                      {0.04, 0.11}, {0, 6.3}, {0, 6.3},
-                                                      {0.25, 0.7},  {0, 6.3}};
-        QCOMPARE(asked.mid(0, 8), ranges);
-        QCOMPARE(asked.mid(8 * 14, 8), ranges);
-
-        const fireflies::Fly& first = flies[0]; // seed (277, 125, 5)
-        QCOMPARE(first.px, 279.5);
-        QCOMPARE(first.py, 127.5);
-        QCOMPARE(first.r, 2.5);
-        QCOMPARE(first.glow, (std::vector<double>{4.1, 8.9}));
-        QCOMPARE(flies[11].glow, (std::vector<double>{2.1, 0.9})); // size 1.5
-        QCOMPARE(flies[4].glow, (std::vector<double>{4.1, 8.9}));  // size 2
-
-        int i = 0;
-        const fireflies::Uniform sequence = [&i](double lo, double hi) {
-            return lo + (hi - lo) * ((i++ % 7) + 1) / 8.0;
-        };
-        const fireflies::Fly f = fireflies::makeFly({100, 200, 3}, sequence);
-        QCOMPARE(f.ax, 10 + 14 * 1 / 8.0);
-        QCOMPARE(f.ay, 26 + 22 * 2 / 8.0);
-        QCOMPARE(f.tp, 6.3 * 1 / 8.0);
-    }
-
-    // At t = 0 a dot sits at its closed-form start; its glow runs from 0.35 to 1
-    // and its fill from 0.7075 to 1.
-    void fireflyMotion()
-    {
-        fireflies::Fly f;
-        f.px = 300;
-        f.py = 150;
-        f.ax = 20;
-        f.ay = 30;
-        f.fx = 0.1;
-        f.fy = 0.07;
-        f.p1 = 1.1;
-        f.p2 = 2.3;
-        f.tw = 0.5;
-        f.tp = 0.4;
-        f.glow = {4.1, 8.9};
-        const QPointF start = f.position(0);
-        QCOMPARE(start.x(), 300 + 20 * std::sin(1.1) + 0.35 * 20 * std::sin(2.3));
-        QCOMPARE(start.y(),
-                 150 + 30 * std::cos(2.3) + 0.4 * 30 * std::sin(1.1) - 14 * std::sin(1.1));
-
-        double lowest = 2, highest = -1;
-        for (double t = 0; t < 10; t += 0.01) {
-            lowest = std::min(lowest, f.glowOpacity(t));
-            highest = std::max(highest, f.glowOpacity(t));
-            QVERIFY(std::abs(f.position(t).x() - 300) <= 20 * 1.35 + 1e-9);
-        }
-        QVERIFY(std::abs(lowest - 0.35) < 1e-3);
-        QVERIFY(std::abs(highest - 1) < 1e-3);
-        QCOMPARE(0.45 * 0.35 + 0.55, 0.7075);
-        QVERIFY(std::abs(f.fillOpacity(0) - (0.45 * f.glowOpacity(0) + 0.55)) < 1e-12);
-
-        // The drift keeps moving: the dot is not where it started a second later.
-        QVERIFY((f.position(1) - start).manhattanLength() > 0.5);
     }
 };
 

@@ -39,7 +39,7 @@ struct Fly
     QPointF position(double t) const;
     /// Opacity of the glow at t: 0.35 to 1.
     double glowOpacity(double t) const;
-    /// Opacity of the dot's fill at t: 0.45 x glow + 0.55.
+    /// Opacity of the dot's fill at t, as the view lays it: 0.45 x glow + 0.55.
     double fillOpacity(double t) const { return 0.45 * glowOpacity(t) + 0.55; }
 };
 

@@ -217,7 +217,7 @@ QSGNode* FirefliesView::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
         dot->setMatrix(move);
         const double glow = fly.glowOpacity(t);
         dot->glowOpacity->setOpacity(glow);
-        dot->coreOpacity->setOpacity(0.45 * glow + 0.55);
+        dot->coreOpacity->setOpacity(fly.fillOpacity(t));
         child = child->nextSibling();
     }
     ++m_frames;
