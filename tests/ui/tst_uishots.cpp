@@ -173,8 +173,14 @@ private Q_SLOTS:
         const QRectF shape = sceneRect(capsule);
         const double ground = greyAround(image, window.topLeft() + QPointF(3, 3), 1);
         const double x = shape.center().x();
-        // The shadow: 0.16 black, 16 points of blur, 8 down.
-        const double oneRadius = greyAround(image, QPointF(x, shape.bottom() + 8 + 16), 0);
+        // The shadow, 0.16 black, darkens one blur radius below its own (offset)
+        // edge.
+        const QQuickItem* shadow = findItem(view, QStringLiteral("shadow"));
+        QVERIFY(shadow);
+        const double radius = shadow->property("blurRadius").toDouble();
+        const double offset = shadow->property("offsetY").toDouble();
+        QVERIFY(radius > 0);
+        const double oneRadius = greyAround(image, QPointF(x, shape.bottom() + offset + radius), 0);
         QVERIFY2(oneRadius < ground - 3, qPrintable(QString::number(ground - oneRadius)));
         const double edge = greyAround(image, QPointF(x, window.bottom() - 1), 0);
         QVERIFY(std::abs(edge - ground) < 1.5);

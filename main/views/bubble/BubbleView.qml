@@ -87,11 +87,13 @@ Item {
         opacity: root.popOpacity
 
         ShadowBox {
+            objectName: "shadow"
             anchors.fill: parent
             cornerRadius: height / 2
             knockout: true
             color: root.isLiquid ? Qt.rgba(0, 0, 0, 0.12) : Qt.rgba(0, 0, 0, 0.16)
-            blurRadius: root.isLiquid ? 12 : 16
+            // A standard deviation, half a CSS blur of the same look.
+            blurRadius: root.isLiquid ? 6 : 8
             offsetY: root.isLiquid ? 6 : 8
         }
         GlassBackground {

@@ -50,7 +50,8 @@ Item {
         height: chart.hovering ? chart.hover.height : 0
         color: Qt.rgba(chart.hoverColor.r, chart.hoverColor.g, chart.hoverColor.b, 0.4)
         cornerRadius: Math.min(3, width / 4)
-        blurRadius: 8
+        // A standard deviation, half a CSS blur of the same look.
+        blurRadius: 4
         offsetY: 12
     }
 

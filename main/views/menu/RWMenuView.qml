@@ -44,7 +44,8 @@ Item {
         cornerRadius: 27
         color: "black"
         opacity: Glass.hasLiquidGlass ? 0.18 : 0.30
-        blurRadius: 18
+        // A standard deviation, half a CSS blur of the same look.
+        blurRadius: 9
         offsetY: 14
         // The card is see-through: the shadow must not darken it from below.
         knockout: true

@@ -116,7 +116,8 @@ Item {
             cornerRadius: height / 2
             color: "black"
             opacity: root.byLift(0.18, 0.35)
-            blurRadius: root.byLift(4, 10)
+            // A standard deviation, half a CSS blur of the same look.
+            blurRadius: root.byLift(2, 5)
             offsetY: root.byLift(1, 4)
         }
 
