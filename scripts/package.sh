@@ -17,7 +17,9 @@ out=$(mkdir -p "${1:-$build}" && cd "${1:-$build}" && pwd)
 # linked as Debian links its own packages: relocations read-only, symbols bound
 # at load time.
 ldflags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)
+# The tests are built and run by scripts/test.sh, not packed: not built here.
 cmake --preset release -B "$build" -DCMAKE_BUILD_TYPE=Release -DROAMWISE_BENCHMARKS=OFF \
+    -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build"
