@@ -2,6 +2,12 @@
 
 #include "trayicon.h"
 
+namespace {
+
+constexpr int fallbackDelayMs = 1500;
+
+} // namespace
+
 TrayItem::TrayItem(bool x11, QObject* parent) : QObject(parent), m_x11(x11)
 {
     // Where the panel cannot be placed, a click opens the host's own menu instead.
@@ -14,8 +20,17 @@ TrayItem::TrayItem(bool x11, QObject* parent) : QObject(parent), m_x11(x11)
     connect(&m_item, &StatusNotifierItem::activated, this, clicked);
     connect(&m_item, &StatusNotifierItem::secondaryActivated, this, clicked);
     connect(&m_item, &StatusNotifierItem::contextMenuRequested, this, clicked);
-    connect(&m_item, &StatusNotifierItem::watcherChanged, this,
-            [this](bool present) { useFallback(!present); });
+    m_fallbackDelay.setSingleShot(true);
+    m_fallbackDelay.setInterval(fallbackDelayMs);
+    connect(&m_fallbackDelay, &QTimer::timeout, this, [this] { useFallback(true); });
+    connect(&m_item, &StatusNotifierItem::watcherChanged, this, [this](bool present) {
+        if (present) {
+            m_fallbackDelay.stop();
+            useFallback(false);
+        } else if (!m_fallback) {
+            m_fallbackDelay.start();
+        }
+    });
     connect(&m_menu, &DBusMenu::aboutToShow, this, &TrayItem::rowsWanted);
     connect(&m_menu, &DBusMenu::activated, this, [this](int index) {
         const int row = m_rowOfItem.value(index, -1);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -64,6 +65,9 @@ private:
     DBusMenu m_menu;
     bool m_x11;
     std::unique_ptr<TrayIcon> m_fallback;
+    /// A host that goes away may be back at once (a panel restarting, an answer
+    /// on its way): the fallback waits a moment, so no icon flashes up and away.
+    QTimer m_fallbackDelay;
     QString m_title;
     QList<RWRow> m_rows;
     QList<int> m_rowOfItem;

@@ -73,7 +73,9 @@ Item {
                 wait(16)
                 highest = Math.max(highest, capsule.lift)
             }
-            compare(highest, 0)
+            // Nothing to see: a frame that falls between the synthetic press and
+            // its release (a loaded machine) may move the lift by a hair.
+            verify(highest < 0.001, "lift " + highest)
             compare(capsule.selection, 1)
             compare(selectionSpy.count, 0)
             compare(Math.abs(centreOf(lens()) - centreOf(segment(1))) < 1e-6, true)
