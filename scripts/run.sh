@@ -19,7 +19,7 @@ if [[ "${XDG_SESSION_TYPE:-}" == wayland || -n "${WAYLAND_DISPLAY:-}" ]]; then
     fi
 fi
 
-if [[ -z "${DISPLAY:-}" ]]; then
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     # No desktop here: give Roamwise a virtual one, so it runs rather than failing obscurely.
     fifo=$(mktemp -u)
     mkfifo "$fifo"
