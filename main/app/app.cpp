@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 const QString positionKey = QStringLiteral("NSStatusItem Preferred Position RoamwiseItem");
@@ -44,14 +46,13 @@ void App::start()
     if (!defaults.contains(positionKey))
         defaults.setValue(positionKey, 1);
 
-    tracker.setScreens(loadScreens(m_platform.screens));
+    tracker.setScreens(loadScreens(m_platform.screens, defaults.value(displaySizesKey)));
     updateTitle();
 
     connect(&m_platform.pointer, &Pointer::moved, this,
             [this](QPointF p) { tracker.pointerMoved(p); });
 
-    connect(&m_platform.screens, &Screens::changed, this,
-            [this] { tracker.setScreens(loadScreens(m_platform.screens)); });
+    connect(&m_platform.screens, &Screens::changed, this, &App::reloadScreens);
     connect(&m_platform.power, &Power::woke, this, [this] {
         store.commit();
         store.dayDate = m_platform.clock.now();
@@ -108,6 +109,68 @@ void App::booked()
     }
 }
 
+void App::reloadScreens()
+{
+    tracker.setScreens(loadScreens(m_platform.screens, m_platform.defaults.value(displaySizesKey)));
+    Q_EMIT displaysChanged();
+}
+
+QList<DisplaySize> App::displays() const
+{
+    return displaySizes(m_platform.screens.monitors(), m_platform.defaults.value(displaySizesKey));
+}
+
+std::optional<DisplaySize> App::display(const QString& name) const
+{
+    for (const DisplaySize& d : displays()) {
+        if (d.name == name)
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString App::setDisplayWidth(const QString& name, double widthMm)
+{
+    const std::optional<DisplaySize> d = display(name);
+    if (!d)
+        return QStringLiteral("there is no display called \"%1\"").arg(name);
+    const QString why = storeDisplayWidth(m_platform.defaults, *d, widthMm);
+    if (!why.isEmpty())
+        return why;
+    // What was moved so far was measured with the old width and stays so.
+    store.commit();
+    m_platform.defaults.flush();
+    reloadScreens();
+    return {};
+}
+
+QString App::resetDisplayWidth(const QString& name)
+{
+    const std::optional<DisplaySize> d = display(name);
+    if (!d)
+        return QStringLiteral("there is no display called \"%1\"").arg(name);
+    store.commit();
+    removeDisplayWidth(m_platform.defaults, d->identity);
+    m_platform.defaults.flush();
+    reloadScreens();
+    return {};
+}
+
+bool App::showCalibration(const QString& name)
+{
+    const QList<DisplaySize> all = displays();
+    const auto it = std::find_if(all.begin(), all.end(), [&name](const DisplaySize& d) {
+        return name.isEmpty() ? d.source == WidthSource::Fallback : d.name == name;
+    });
+    if (it != all.end())
+        Q_EMIT calibrationRequested(*it);
+    else if (name.isEmpty() && !all.isEmpty())
+        Q_EMIT calibrationRequested(all.first());
+    else
+        return false;
+    return true;
+}
+
 void App::toggleLang()
 {
     toggleLanguage(m_platform.defaults);
@@ -147,6 +210,12 @@ QList<RWRow> App::menuRows()
     figures.latest = updates.latest;
     figures.note = updates.note;
     figures.live = live.enabled();
+    for (const DisplaySize& d : displays()) {
+        if (d.source == WidthSource::Fallback) {
+            figures.unsizedDisplay = d.name;
+            break;
+        }
+    }
 
     // A row is run after the panel has closed, from an event of the panel's
     // window; the program may be on its way out by then.
@@ -177,6 +246,10 @@ QList<RWRow> App::menuRows()
     actions.quit = [self] {
         if (self)
             self->quit();
+    };
+    actions.calibrate = [self, name = figures.unsizedDisplay] {
+        if (self)
+            self->showCalibration(name);
     };
     actions.fix = [self] {
         if (self)

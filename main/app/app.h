@@ -5,6 +5,7 @@
 #include "logic/menu/menupanel.h"
 #include "logic/remarks/livecursor.h"
 #include "logic/store/store.h"
+#include "logic/tracking/displaysizes.h"
 #include "logic/tracking/tracker.h"
 #include "logic/updates/updates.h"
 #include "loginitem.h"
@@ -96,6 +97,17 @@ public:
     /// Books what is pending and credits due medals, as before the menu shows.
     void prepareMenu();
 
+    /// The displays with the widths their movements are measured with.
+    QList<DisplaySize> displays() const;
+    /// Measures the display called name with widthMm from the next movement on,
+    /// and keeps that; "" when done, else why not (nothing changes then).
+    QString setDisplayWidth(const QString& name, double widthMm);
+    /// Back to the width the display called name reports; "" when done, else why not.
+    QString resetDisplayWidth(const QString& name);
+    /// Opens the window that measures the display called name; "" for the first
+    /// display measured by guess, or the primary one. False when there is no such display.
+    bool showCalibration(const QString& name);
+
     // Actions, from the tray, the menu and D-Bus.
     void toggleMenu();
     void showChart();
@@ -130,9 +142,16 @@ Q_SIGNALS:
     void pointerStateChanged();
     /// text should go to the clipboard (the command that fixes the counting).
     void copyRequested(const QString& text);
+    /// The window that measures display should show.
+    void calibrationRequested(const DisplaySize& display);
+    /// The displays, or the widths they are measured with, changed.
+    void displaysChanged();
 
 private:
     void booked();
+    /// Measures with the displays and widths as they are now.
+    void reloadScreens();
+    std::optional<DisplaySize> display(const QString& name) const;
 
     Platform m_platform;
     LoginItem m_loginItem;

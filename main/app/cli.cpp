@@ -3,13 +3,16 @@
 #include "dbusservice.h"
 #include "logic/store/exchange.h"
 #include "logic/store/store.h"
+#include "logic/tracking/displaysizes.h"
 #include "platform/atomicfile.h"
 #include "platform/defaults.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -39,8 +42,8 @@ constexpr int badUsage = 2;
 
 const QString interfaceName = QStringLiteral("app.roamwise.Roamwise");
 
-const char* const subcommands[] = {"title", "today", "chart",  "achievements",
-                                   "menu",  "quit",  "export", "import"};
+const char* const subcommands[] = {"title", "today",  "chart",  "achievements", "menu",
+                                   "quit",  "export", "import", "displays",     "calibrate"};
 
 QString usage()
 {
@@ -59,6 +62,14 @@ QString usage()
         "  chart, achievements        show the chart or the achievements window\n"
         "  menu                       open or close the menu\n"
         "  quit                       save and quit\n"
+        "  displays [--json]          each display: name, identity, pixels, the width it\n"
+        "                             reports, the width used and where that comes from\n"
+        "                             (reported, user, or fallback: a guess)\n"
+        "  calibrate NAME [--width-mm W | --diagonal-in D | --reset]\n"
+        "                             set display NAME's width in millimetres, or from its\n"
+        "                             diagonal in inches; --reset goes back to the width it\n"
+        "                             reports; with neither, opens the window that\n"
+        "                             measures it with a bank card\n"
         "\n"
         "Commands for the stored history:\n"
         "  export [--format csv|json] [--from DAY] [--to DAY] [--hours]\n"
@@ -218,6 +229,152 @@ int callMethod(QDBusConnection& bus, const QString& method)
         if (deadline.hasExpired())
             return complain(failed, QStringLiteral("Roamwise did not quit within 15 s"));
         QThread::msleep(50);
+    }
+    return done;
+}
+
+/// The displays as the running copy measures them; nothing when it does not answer.
+std::optional<QList<QVariantMap>> displays(QDBusConnection& bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(dbusName, dbusPath, interfaceName,
+                                                       QStringLiteral("Displays"));
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1 ||
+        !reply.arguments().first().canConvert<QDBusArgument>())
+        return std::nullopt;
+    return qdbus_cast<QList<QVariantMap>>(reply.arguments().first().value<QDBusArgument>());
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString displayLine(const QVariantMap& d)
+{
+    return QStringLiteral("%1  %2  %3×%4 px  reported %5 mm  used %6 mm  %7")
+        .arg(d.value(QStringLiteral("name")).toString(),
+             d.value(QStringLiteral("identity")).toString(),
+             QString::number(d.value(QStringLiteral("width")).toInt()),
+             QString::number(d.value(QStringLiteral("height")).toInt()),
+             number(d.value(QStringLiteral("reportedMm")).toDouble()),
+             number(d.value(QStringLiteral("usedMm")).toDouble()),
+             d.value(QStringLiteral("source")).toString());
+}
+
+QByteArray displaysJson(const QList<QVariantMap>& list)
+{
+    // Written by hand to keep the fields in the order of the text lines.
+    static const char* const keys[] = {"name",   "identity",   "x",      "y",     "width",
+                                       "height", "reportedMm", "usedMm", "source"};
+    QByteArray out = "[";
+    for (const QVariantMap& d : list) {
+        if (out.size() > 1)
+            out += ',';
+        out += '{';
+        for (const char* key : keys) {
+            if (out.back() != '{')
+                out += ',';
+            const QByteArray field =
+                QJsonDocument(QJsonArray{QJsonValue::fromVariant(d.value(QLatin1String(key)))})
+                    .toJson(QJsonDocument::Compact);
+            out += '"' + QByteArray(key) + "\":" + field.mid(1, field.size() - 2);
+        }
+        out += '}';
+    }
+    return out + ']';
+}
+
+int displaysCommand(QDBusConnection& bus, const QStringList& args)
+{
+    const bool json = args == QStringList{QStringLiteral("--json")};
+    if (!args.isEmpty() && !json)
+        return complain(badUsage, QStringLiteral("displays takes --json or nothing"));
+    if (!running(bus))
+        return notRunning();
+    const std::optional<QList<QVariantMap>> list = displays(bus);
+    if (!list)
+        return notRunning();
+    if (json) {
+        say(QString::fromUtf8(displaysJson(*list)));
+    } else {
+        for (const QVariantMap& d : *list)
+            say(displayLine(d));
+    }
+    return done;
+}
+
+int calibrateCommand(QDBusConnection& bus, const QStringList& args)
+{
+    if (args.isEmpty() || args[0].startsWith(u'-'))
+        return complain(badUsage, QStringLiteral("calibrate takes the name of a display (see "
+                                                 "roamwise displays)"));
+    const QString name = args[0];
+    std::optional<double> width, diagonal;
+    bool reset = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--reset")) {
+            reset = true;
+            continue;
+        }
+        if (arg != QLatin1String("--width-mm") && arg != QLatin1String("--diagonal-in"))
+            return complain(badUsage, QStringLiteral("calibrate: unknown option \"%1\"").arg(arg));
+        bool ok = false;
+        const double value = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0;
+        if (!ok || !(value > 0))
+            return complain(badUsage, QStringLiteral("%1 takes a number above 0").arg(arg));
+        (arg == QLatin1String("--width-mm") ? width : diagonal) = value;
+    }
+    if (int(width.has_value()) + int(diagonal.has_value()) + int(reset) > 1)
+        return complain(badUsage, QStringLiteral("calibrate takes one of --width-mm, "
+                                                 "--diagonal-in and --reset"));
+    if (!running(bus))
+        return notRunning();
+    const std::optional<QList<QVariantMap>> list = displays(bus);
+    if (!list)
+        return notRunning();
+    const auto it = std::find_if(list->begin(), list->end(), [&name](const QVariantMap& d) {
+        return d.value(QStringLiteral("name")).toString() == name;
+    });
+    if (it == list->end()) {
+        QStringList names;
+        for (const QVariantMap& d : *list)
+            names.append(d.value(QStringLiteral("name")).toString());
+        return complain(failed, QStringLiteral("there is no display called \"%1\" (there are: %2)")
+                                    .arg(name, names.join(QStringLiteral(", "))));
+    }
+    if (diagonal) {
+        width =
+            widthFromDiagonal(*diagonal, QSizeF(it->value(QStringLiteral("width")).toDouble(),
+                                                it->value(QStringLiteral("height")).toDouble()));
+    }
+
+    QDBusMessage call;
+    if (width) {
+        call = QDBusMessage::createMethodCall(dbusName, dbusPath, interfaceName,
+                                              QStringLiteral("SetDisplayWidth"));
+        call << name << *width;
+    } else {
+        call = QDBusMessage::createMethodCall(dbusName, dbusPath, interfaceName,
+                                              reset ? QStringLiteral("ResetDisplayWidth")
+                                                    : QStringLiteral("ShowCalibration"));
+        call << name;
+    }
+    call.setAutoStartService(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return complain(failed,
+                        QStringLiteral("%1: %2; nothing changed").arg(name, reply.errorMessage()));
+    if (!width && !reset)
+        return done;
+    const std::optional<QList<QVariantMap>> after = displays(bus);
+    if (after) {
+        for (const QVariantMap& d : *after) {
+            if (d.value(QStringLiteral("name")).toString() == name)
+                say(displayLine(d));
+        }
     }
     return done;
 }
@@ -385,6 +542,11 @@ int runCommandLine(int argc, char* argv[])
         return exportCommand(args);
     if (command == QLatin1String("import"))
         return importCommand(bus, args);
+    qDBusRegisterMetaType<QList<QVariantMap>>();
+    if (command == QLatin1String("displays"))
+        return displaysCommand(bus, args);
+    if (command == QLatin1String("calibrate"))
+        return calibrateCommand(bus, args);
 
     if (command == QLatin1String("title") || command == QLatin1String("today")) {
         bool json = false, follows = false;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 
 RoamwiseAdaptor::RoamwiseAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app)
 {
@@ -129,6 +130,49 @@ void RoamwiseAdaptor::Quit()
                               Qt::QueuedConnection);
 }
 
+QList<QVariantMap> RoamwiseAdaptor::Displays()
+{
+    QList<QVariantMap> result;
+    for (const DisplaySize& d : m_app.displays()) {
+        result.append({
+            {QStringLiteral("name"), d.name},
+            {QStringLiteral("identity"), d.identity},
+            {QStringLiteral("x"), int(qRound(d.frame.x()))},
+            {QStringLiteral("y"), int(qRound(d.frame.y()))},
+            {QStringLiteral("width"), int(qRound(d.frame.width()))},
+            {QStringLiteral("height"), int(qRound(d.frame.height()))},
+            {QStringLiteral("reportedMm"), d.reportedMm},
+            {QStringLiteral("usedMm"), d.usedMm},
+            {QStringLiteral("source"), widthSourceName(d.source)},
+        });
+    }
+    return result;
+}
+
+void RoamwiseAdaptor::refuse(const QString& why)
+{
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, why);
+}
+
+void RoamwiseAdaptor::SetDisplayWidth(const QString& name, double widthMm)
+{
+    if (const QString why = m_app.setDisplayWidth(name, widthMm); !why.isEmpty())
+        refuse(why);
+}
+
+void RoamwiseAdaptor::ResetDisplayWidth(const QString& name)
+{
+    if (const QString why = m_app.resetDisplayWidth(name); !why.isEmpty())
+        refuse(why);
+}
+
+void RoamwiseAdaptor::ShowCalibration(const QString& name)
+{
+    if (!m_app.showCalibration(name))
+        refuse(QStringLiteral("there is no display called \"%1\"").arg(name));
+}
+
 ApplicationAdaptor::ApplicationAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app) {}
 
 void ApplicationAdaptor::Activate(const QVariantMap& platformData)
@@ -154,6 +198,7 @@ void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList&
 
 bool exportApp(App& app)
 {
+    qDBusRegisterMetaType<QList<QVariantMap>>();
     new RoamwiseAdaptor(app);
     new ApplicationAdaptor(app);
     return QDBusConnection::sessionBus().registerObject(dbusPath, &app);

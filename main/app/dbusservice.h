@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 #include <QVariantMap>
 
 class App;
@@ -13,7 +14,7 @@ inline const QString dbusPath = QStringLiteral("/app/roamwise/Roamwise");
 /// Roamwise's commands and figures on the session bus, for scripts, panel
 /// applets and status bars. Title and TodayMeters announce their changes with
 /// org.freedesktop.DBus.Properties.PropertiesChanged, so nobody has to poll.
-class RoamwiseAdaptor : public QDBusAbstractAdaptor
+class RoamwiseAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.roamwise.Roamwise")
@@ -50,9 +51,22 @@ public Q_SLOTS:
     void LiveDemo();
     void ToggleLogin();
     void Quit();
+    /// Every display with the width its movements are measured with: name,
+    /// identity, x, y, width and height in pixels, reportedMm, usedMm and source
+    /// ("reported", "user" or "fallback").
+    QList<QVariantMap> Displays();
+    /// Measures the display called name with widthMm from now on; an error
+    /// (InvalidArgs) says why a width is refused.
+    void SetDisplayWidth(const QString& name, double widthMm);
+    /// Back to the width the display reports.
+    void ResetDisplayWidth(const QString& name);
+    /// Opens the window that measures a display: name, or "" for the first one
+    /// whose width is a guess.
+    void ShowCalibration(const QString& name);
 
 private:
     void announce();
+    void refuse(const QString& why);
 
     App& m_app;
     QString m_title;

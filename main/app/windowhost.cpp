@@ -6,6 +6,7 @@
 #include "logic/store/store.h"
 #include "platform/defaults.h"
 #include "views/bubble/quickbubblepanel.h"
+#include "views/calibrate/calibrationmodel.h"
 #include "views/menu/menuwindow.h"
 
 #include <QGuiApplication>
@@ -151,12 +152,62 @@ void WindowHost::showAchievements(int startTab, bool rebuild)
     present(m_achievements);
 }
 
+void WindowHost::showCalibration(const QVariantMap& display)
+{
+    CalibrationModel::Display d;
+    d.name = display.value(QStringLiteral("name")).toString();
+    d.identity = display.value(QStringLiteral("identity")).toString();
+    d.frame = QRectF(display.value(QStringLiteral("x")).toDouble(),
+                     display.value(QStringLiteral("y")).toDouble(),
+                     display.value(QStringLiteral("width")).toDouble(),
+                     display.value(QStringLiteral("height")).toDouble());
+    d.reportedMm = display.value(QStringLiteral("reportedMm")).toDouble();
+    d.usedMm = display.value(QStringLiteral("usedMm")).toDouble();
+    d.source = display.value(QStringLiteral("source")).toString();
+
+    // One display is measured at a time: asking for another starts afresh.
+    if (m_calibration)
+        m_calibration->close();
+    auto* model = new CalibrationModel(d, isRU(m_sources.defaults), m_sources.setDisplayWidth,
+                                       m_sources.resetDisplayWidth);
+    m_calibration =
+        create(QStringLiteral("Roamwise.Calibrate"), QStringLiteral("CalibrationWindow"),
+               {{QStringLiteral("model"), QVariant::fromValue<QObject*>(model)}});
+    if (!m_calibration) {
+        delete model;
+        return;
+    }
+    model->setParent(m_calibration);
+    // The card is measured on the display itself, so the window opens there: the
+    // screen of the same name, else the one that holds the display's centre.
+    QScreen* target = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == d.name)
+            target = screen;
+    }
+    if (!target)
+        target = QGuiApplication::screenAt(d.frame.center().toPoint());
+    if (target) {
+        const QRect area = target->availableGeometry();
+        m_calibration->setScreen(target);
+        m_calibration->setPosition(area.center() -
+                                   QPoint(m_calibration->width(), m_calibration->height()) / 2);
+        // Where Qt scales its windows, a pixel of the window spans more than one
+        // of the pointer's points.
+        if (target->geometry().width() > 0)
+            model->setPointsPerPixel(d.frame.width() / target->geometry().width());
+    }
+    present(m_calibration);
+}
+
 void WindowHost::closeAll()
 {
     if (m_chart)
         m_chart->close();
     if (m_achievements)
         m_achievements->close();
+    if (m_calibration)
+        m_calibration->close();
 }
 
 void WindowHost::showMenu()

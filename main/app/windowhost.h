@@ -28,6 +28,10 @@ public:
     Q_INVOKABLE void showMenu();
     /// Takes the menu's panel away.
     Q_INVOKABLE void closeMenu();
+    /// Shows the window that measures a display, on that display. display holds
+    /// name, identity, x, y, width, height, reportedMm, usedMm and source.
+    Q_INVOKABLE void showCalibration(const QVariantMap& display);
+    QQuickWindow* calibrationWindow() const { return m_calibration; }
     /// A window showing a remark bubble for model (a BubbleModel), as a
     /// BubblePanel the caller owns; null if it cannot be made.
     Q_INVOKABLE QObject* makeBubble(QObject* model);
@@ -53,5 +57,6 @@ private:
     QPointer<QQuickWindow> m_chart;
     QPointer<MenuWindow> m_menu;
     QPointer<QQuickWindow> m_achievements;
+    QPointer<QQuickWindow> m_calibration;
     int m_open = 0;
 };

@@ -26,6 +26,19 @@ WindowsLoader::WindowsLoader(App& app, QObject* parent) : QObject(parent), m_app
             QMetaObject::invokeMethod(h, "showAchievements", Q_ARG(int, startTab),
                                       Q_ARG(bool, rebuild));
     });
+    connect(&m_app, &App::calibrationRequested, this, [this](const DisplaySize& d) {
+        const QVariantMap display{{QStringLiteral("name"), d.name},
+                                  {QStringLiteral("identity"), d.identity},
+                                  {QStringLiteral("x"), d.frame.x()},
+                                  {QStringLiteral("y"), d.frame.y()},
+                                  {QStringLiteral("width"), d.frame.width()},
+                                  {QStringLiteral("height"), d.frame.height()},
+                                  {QStringLiteral("reportedMm"), d.reportedMm},
+                                  {QStringLiteral("usedMm"), d.usedMm},
+                                  {QStringLiteral("source"), widthSourceName(d.source)}};
+        if (QObject* h = host())
+            QMetaObject::invokeMethod(h, "showCalibration", Q_ARG(QVariantMap, display));
+    });
     connect(&m_app, &App::closeWindowsRequested, this, [this] {
         if (m_host)
             call("closeAll");
@@ -39,8 +52,16 @@ QObject* WindowsLoader::host()
     using Create = QObject* (*)(const WindowSources*);
     if (const auto create = reinterpret_cast<Create>(
             resolveModule(QStringLiteral("libroamwise-windows.so"), "roamwise_windows"))) {
-        const WindowSources sources{m_app.store, m_app.defaults(), m_app.achievements, m_app.menu,
-                                    [app = &m_app] { app->quit(); }};
+        const WindowSources sources{
+            m_app.store,
+            m_app.defaults(),
+            m_app.achievements,
+            m_app.menu,
+            [app = &m_app] { app->quit(); },
+            [app = &m_app](const QString& name, double mm) {
+                return app->setDisplayWidth(name, mm);
+            },
+            [app = &m_app](const QString& name) { return app->resetDisplayWidth(name); }};
         m_host = create(&sources);
         m_host->setParent(this);
         return m_host;

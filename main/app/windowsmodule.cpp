@@ -12,6 +12,7 @@ Q_IMPORT_QML_PLUGIN(Roamwise_AchievementsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_BubblePlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_MenuPlugin)
+Q_IMPORT_QML_PLUGIN(Roamwise_CalibratePlugin)
 
 /// The window host for what sources name; the caller owns it.
 extern "C" Q_DECL_EXPORT QObject* roamwise_windows(const WindowSources* sources)

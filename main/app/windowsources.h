@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class Achievements;
@@ -17,4 +19,9 @@ struct WindowSources
     MenuPanel& menu;
     /// Ends the program (Ctrl+Q in the menu).
     std::function<void()> quit;
+    /// Measures the display called name with widthMm from now on; "" when done,
+    /// else why not.
+    std::function<QString(const QString& name, double widthMm)> setDisplayWidth;
+    /// Back to the width the display called name reports; "" when done, else why not.
+    std::function<QString(const QString& name)> resetDisplayWidth;
 };

@@ -202,6 +202,41 @@ private Q_SLOTS:
                  0.15);
     }
 
+    // A width the user sets measures the next movements on that display, is kept
+    // at once, and leaves what was measured before as it was; reset goes back to
+    // the reported width. A width nobody could believe, or a display that is not
+    // there, is refused and changes nothing.
+    void displayWidthFromTheNextMovement()
+    {
+        screens.list = {{QRectF(0, 0, 2000, 1200), 0, "Main"}};
+        auto app = make();
+        QSignalSpy changed(app.get(), &App::displaysChanged);
+        app->start();
+        QCOMPARE(app->displays()[0].source, WidthSource::Fallback);
+        pointer.move(QPointF(0, 0));
+        pointer.move(QPointF(1000, 0)); // 1000 points at 0.22 mm
+
+        QVERIFY(!app->setDisplayWidth("Main", 20).isEmpty());
+        QVERIFY(!app->setDisplayWidth("Other", 400).isEmpty());
+        QVERIFY(!defaults.values.contains(displaySizesKey));
+        QCOMPARE(changed.count(), 0);
+
+        QCOMPARE(app->setDisplayWidth("Main", 400), QString());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(defaults.disk.value(displaySizesKey).toObject(),
+                 (QJsonObject{{"Main-2000x1200", 400.0}}));
+        QCOMPARE(app->displays()[0].source, WidthSource::User);
+        QVERIFY(qFuzzyCompare(app->store.today(), 0.22));
+        pointer.move(QPointF(1000, 100));  // the first position on the new scale
+        pointer.move(QPointF(1000, 1100)); // 1000 points at 0.2 mm
+        QVERIFY(qFuzzyCompare(app->todayMeters(), 0.42));
+
+        QCOMPARE(app->resetDisplayWidth("Main"), QString());
+        QVERIFY(!defaults.disk.contains(displaySizesKey));
+        QCOMPARE(app->tracker.screens[0].mpp, fallbackMpp);
+        QVERIFY(qFuzzyCompare(app->todayMeters(), 0.42));
+    }
+
     void launchRemembersTheItemPosition()
     {
         make()->start();

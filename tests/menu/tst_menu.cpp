@@ -245,6 +245,53 @@ private Q_SLOTS:
         QCOMPARE(opened(*app).size(), 9);
     }
 
+    // A display of unknown size (0 mm, or a width nobody could believe) adds one
+    // row under the figures that opens the window measuring it; once it is
+    // measured the menu is as before.
+    void unknownDisplaySize_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << "en"
+                                 << "Display size unknown · set it";
+        QTest::newRow("Russian") << "ru"
+                                 << "Размер дисплея неизвестен · задать";
+    }
+    void unknownDisplaySize()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        defaults.values.insert("lang", lang);
+        screens.list = {{QRectF(0, 0, 2000, 1200), 600, "Main"},
+                        {QRectF(2000, 0, 1280, 1024), 1, "Projector"}};
+        auto app = make();
+        app->start();
+        QList<RWRow> rows = opened(*app);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows[2].title, title);
+        QVERIFY(!rows[2].bold && !rows[2].accent && !rows[2].separator);
+        QVERIFY(rows[3].separator);
+
+        QSignalSpy requested(app.get(), &App::calibrationRequested);
+        rows[2].action();
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested[0][0].value<DisplaySize>().name, QStringLiteral("Projector"));
+
+        QCOMPARE(app->setDisplayWidth("Projector", 2400), QString());
+        app->menu.close();
+        clock.advance(1);
+        QCOMPARE(opened(*app).size(), 9);
+
+        // Below the trouble row too, the two figures come first.
+        app->resetDisplayWidth("Projector");
+        app->menu.close();
+        clock.advance(1);
+        app->setPointerState("none", "why", PointerTrouble::NoDevice);
+        rows = opened(*app);
+        QCOMPARE(rows[4].title, title);
+        QVERIFY(rows[2].bold && rows[3].bold);
+    }
+
     void updateRowWithoutNote()
     {
         auto app = make();

@@ -71,6 +71,14 @@ QList<RWRow> menuRows(const MenuFigures& f, bool ru, const MenuActions& actions)
     burned.bold = true;
     rows.append(burned);
 
+    // Metres on a display of unknown size are a guess; the row says so and leads
+    // to the window that measures it.
+    if (!f.unsizedDisplay.isEmpty()) {
+        rows.append(row(ru ? QStringLiteral("Размер дисплея неизвестен · задать")
+                           : QStringLiteral("Display size unknown · set it"),
+                        actions.calibrate));
+    }
+
     rows.append(RWRow::sep());
     rows.append(row(ru ? QStringLiteral("График") : QStringLiteral("Chart"), actions.chart));
 

@@ -37,6 +37,9 @@ struct MenuFigures
     std::optional<QString> note;
     /// Remarks switched on.
     bool live = true;
+    /// A display whose width is a guess (it reports none believable and the user
+    /// set none), by name; empty when every display's width is known.
+    QString unsizedDisplay;
 };
 
 /// What the menu's rows do. An unset action leaves its row inert.
@@ -52,6 +55,8 @@ struct MenuActions
     std::function<void()> quit;
     /// Hands over the command that fixes the trouble (to paste in a terminal).
     std::function<void()> fix;
+    /// Opens the window that measures the display whose width is a guess.
+    std::function<void()> calibrate;
 };
 
 /// Kilocalories the pointer's travel stands for: a fixed 9.5 per kilometre.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QList>
 #include <QRectF>
 
@@ -24,5 +25,6 @@ struct ScreenInfo
 /// Metres per point used when a display does not report a believable width.
 inline constexpr double fallbackMpp = 0.22 / 1000;
 
-/// The displays as ScreenInfo, in the window system's order.
-QList<ScreenInfo> loadScreens(const Screens& screens);
+/// The displays as ScreenInfo, in the window system's order, measured with the
+/// user's widths in corrections (the stored "displaySizes") where they are set.
+QList<ScreenInfo> loadScreens(const Screens& screens, const QJsonValue& corrections = {});

@@ -29,7 +29,11 @@ QList<Monitor> GuiScreens::monitors() const
         // Qt stands in a placeholder screen of no size while there is no output.
         if (screen->geometry().isEmpty())
             continue;
-        const Monitor monitor{QRectF(screen->geometry()), screen->physicalSize().width()};
+        Monitor monitor{QRectF(screen->geometry()), screen->physicalSize().width()};
+        monitor.name = screen->name();
+        monitor.manufacturer = screen->manufacturer();
+        monitor.model = screen->model();
+        monitor.serialNumber = screen->serialNumber();
         if (screen == primary)
             monitors.prepend(monitor);
         else

@@ -35,19 +35,68 @@ X11Screens::X11Screens(XConnection& connection, QObject* parent)
     });
 }
 
+namespace {
+
+QString atomName(xcb_connection_t* c, xcb_atom_t atom)
+{
+    xcb_get_atom_name_reply_t* reply =
+        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    if (!reply)
+        return {};
+    const QString name =
+        QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+    std::free(reply);
+    return name;
+}
+
+/// The EDID of output, as the driver published it; empty when there is none.
+QByteArray outputEdid(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t edidAtom)
+{
+    // 32 longs are 128 bytes, one EDID block; extension blocks carry nothing we use.
+    xcb_randr_get_output_property_reply_t* reply = xcb_randr_get_output_property_reply(
+        c,
+        xcb_randr_get_output_property(c, output, edidAtom, XCB_ATOM_INTEGER, 0, 32, false, false),
+        nullptr);
+    QByteArray edid;
+    if (reply && reply->format == 8) {
+        edid = QByteArray(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(reply)),
+                          xcb_randr_get_output_property_data_length(reply));
+    }
+    std::free(reply);
+    return edid;
+}
+
+xcb_atom_t edidAtom(xcb_connection_t* c)
+{
+    static const char name[] = "EDID";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, true, sizeof(name) - 1, name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
 QList<Monitor> X11Screens::monitors() const
 {
     xcb_connection_t* c = m_conn.get();
     QList<Monitor> result;
     if (m_hasMonitors) {
+        // Interned only if some driver made it: a server without one has no EDIDs.
+        const xcb_atom_t edid = edidAtom(c);
         xcb_randr_get_monitors_reply_t* reply =
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, m_conn.root(), 1), nullptr);
         if (reply) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem > 0;
                  xcb_randr_monitor_info_next(&it)) {
                 const xcb_randr_monitor_info_t* m = it.data;
-                const Monitor d{QRectF(m->x, m->y, m->width, m->height),
-                                double(m->width_in_millimeters)};
+                Monitor d{QRectF(m->x, m->y, m->width, m->height), double(m->width_in_millimeters)};
+                d.name = atomName(c, m->name);
+                // A monitor made of one output is that display; one spread over
+                // several outputs (or none) has no single EDID.
+                if (m->nOutput == 1 && edid != XCB_ATOM_NONE)
+                    d.edid = outputEdid(c, *xcb_randr_monitor_info_outputs(m), edid);
                 // The primary display comes first, as it carries the panel.
                 if (m->primary)
                     result.prepend(d);
@@ -65,8 +114,10 @@ QList<Monitor> X11Screens::monitors() const
             screen = it.data;
     }
     if (screen) {
-        result.append(Monitor{QRectF(0, 0, screen->width_in_pixels, screen->height_in_pixels),
-                              double(screen->width_in_millimeters)});
+        Monitor whole{QRectF(0, 0, screen->width_in_pixels, screen->height_in_pixels),
+                      double(screen->width_in_millimeters)};
+        whole.name = QStringLiteral("screen");
+        result.append(whole);
     }
     return result;
 }

@@ -1,0 +1,99 @@
+import QtQuick
+
+// A bar between two marks whose ends are dragged until they meet the short
+// edges of a bank card held flat against the screen. length is the distance
+// between the marks in the window's pixels.
+Item {
+    id: ruler
+
+    /// The distance between the marks; set to start, then follows the dragging.
+    property real length: 200
+    /// The user dragged an end.
+    signal adjusted()
+
+    readonly property color orange: Qt.rgba(0.93, 0.39, 0.20, 1)
+    readonly property real handle: 22
+    /// The marks stay centred, so either end can be dragged.
+    readonly property real left: (width - length) / 2
+    readonly property real right: left + length
+
+    implicitHeight: 96
+
+    function setLength(value) {
+        length = Math.max(handle * 2, Math.min(width - handle, value))
+        adjusted()
+    }
+
+    Text {
+        objectName: "cardWidth"
+        text: "85.60 mm"
+        color: "#8e8e93"
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 0
+    }
+
+    // The marks the card's edges go against.
+    Repeater {
+        model: [ruler.left, ruler.right]
+        Rectangle {
+            required property real modelData
+            x: modelData - 1
+            y: 20
+            width: 2
+            height: ruler.height - 20
+            color: Qt.rgba(1, 1, 1, 0.75)
+        }
+    }
+
+    Rectangle {
+        objectName: "bar"
+        x: ruler.left
+        width: ruler.length
+        height: 6
+        radius: 3
+        y: 20 + (ruler.height - 20) / 2 - height / 2
+        color: ruler.orange
+    }
+
+    Repeater {
+        model: 2
+        Rectangle {
+            id: knob
+            required property int index
+            readonly property bool isRight: index === 1
+            objectName: isRight ? "rightEnd" : "leftEnd"
+            width: ruler.handle
+            height: ruler.handle
+            radius: width / 2
+            x: (isRight ? ruler.right : ruler.left) - width / 2
+            y: 20 + (ruler.height - 20) / 2 - height / 2
+            color: drag.pressed ? "white" : Qt.rgba(0.92, 0.92, 0.94, 1)
+            border.color: ruler.orange
+            border.width: 3
+
+            MouseArea {
+                id: drag
+                anchors.fill: parent
+                anchors.margins: -8
+                cursorShape: Qt.SizeHorCursor
+                property real startX: 0
+                property real startLength: 0
+                onPressed: (mouse) => {
+                    startX = mapToItem(ruler, mouse.x, 0).x
+                    startLength = ruler.length
+                }
+                onPositionChanged: (mouse) => {
+                    const dx = mapToItem(ruler, mouse.x, 0).x - startX
+                    ruler.setLength(startLength + (knob.isRight ? 2 * dx : -2 * dx))
+                }
+            }
+        }
+    }
+
+    // Arrow keys move the ends a pixel at a time, for the last bit of precision.
+    focus: true
+    Keys.onLeftPressed: setLength(length - 2)
+    Keys.onRightPressed: setLength(length + 2)
+}
