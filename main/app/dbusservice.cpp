@@ -7,7 +7,14 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
-RoamwiseAdaptor::RoamwiseAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app)
+void BusObject::refuse(const QString& why)
+{
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, why);
+}
+
+RoamwiseAdaptor::RoamwiseAdaptor(App& app, BusObject& object)
+    : QDBusAbstractAdaptor(&object), m_app(app), m_object(object)
 {
     m_title = m_app.title();
     m_today = m_app.todayMeters();
@@ -149,31 +156,27 @@ QList<QVariantMap> RoamwiseAdaptor::Displays()
     return result;
 }
 
-void RoamwiseAdaptor::refuse(const QString& why)
-{
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::InvalidArgs, why);
-}
-
 void RoamwiseAdaptor::SetDisplayWidth(const QString& name, double widthMm)
 {
     if (const QString why = m_app.setDisplayWidth(name, widthMm); !why.isEmpty())
-        refuse(why);
+        m_object.refuse(why);
 }
 
 void RoamwiseAdaptor::ResetDisplayWidth(const QString& name)
 {
     if (const QString why = m_app.resetDisplayWidth(name); !why.isEmpty())
-        refuse(why);
+        m_object.refuse(why);
 }
 
 void RoamwiseAdaptor::ShowCalibration(const QString& name)
 {
     if (!m_app.showCalibration(name))
-        refuse(QStringLiteral("there is no display called \"%1\"").arg(name));
+        m_object.refuse(QStringLiteral("there is no display called \"%1\"").arg(name));
 }
 
-ApplicationAdaptor::ApplicationAdaptor(App& app) : QDBusAbstractAdaptor(&app), m_app(app) {}
+ApplicationAdaptor::ApplicationAdaptor(App& app, BusObject& object)
+    : QDBusAbstractAdaptor(&object), m_app(app)
+{}
 
 void ApplicationAdaptor::Activate(const QVariantMap& platformData)
 {
@@ -199,7 +202,8 @@ void ApplicationAdaptor::ActivateAction(const QString& name, const QVariantList&
 bool exportApp(App& app)
 {
     qDBusRegisterMetaType<QList<QVariantMap>>();
-    new RoamwiseAdaptor(app);
-    new ApplicationAdaptor(app);
-    return QDBusConnection::sessionBus().registerObject(dbusPath, &app);
+    auto* object = new BusObject(&app);
+    new RoamwiseAdaptor(app, *object);
+    new ApplicationAdaptor(app, *object);
+    return QDBusConnection::sessionBus().registerObject(dbusPath, object);
 }

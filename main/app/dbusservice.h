@@ -14,7 +14,19 @@ inline const QString dbusPath = QStringLiteral("/app/roamwise/Roamwise");
 /// Roamwise's commands and figures on the session bus, for scripts, panel
 /// applets and status bars. Title and TodayMeters announce their changes with
 /// org.freedesktop.DBus.Properties.PropertiesChanged, so nobody has to poll.
-class RoamwiseAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+/// The object the interfaces below are exported on. QtDBus hands the context of
+/// a call (and with it the way to answer with an error) to the object an adaptor
+/// belongs to, so that object is this one.
+class BusObject : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    /// Answers the call being handled with an InvalidArgs error saying why.
+    void refuse(const QString& why);
+};
+
+class RoamwiseAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.roamwise.Roamwise")
@@ -33,7 +45,7 @@ class RoamwiseAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
     /// What stops the counting and the command that fixes it; "" while counting.
     Q_PROPERTY(QString PointerProblem READ pointerProblem)
 public:
-    explicit RoamwiseAdaptor(App& app);
+    RoamwiseAdaptor(App& app, BusObject& object);
 
     QString title() const;
     double todayMeters() const;
@@ -66,9 +78,9 @@ public Q_SLOTS:
 
 private:
     void announce();
-    void refuse(const QString& why);
 
     App& m_app;
+    BusObject& m_object;
     QString m_title;
     double m_today = -1;
     int m_medals = -1;
@@ -83,7 +95,7 @@ class ApplicationAdaptor : public QDBusAbstractAdaptor
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    explicit ApplicationAdaptor(App& app);
+    ApplicationAdaptor(App& app, BusObject& object);
 
 public Q_SLOTS:
     void Activate(const QVariantMap& platformData);

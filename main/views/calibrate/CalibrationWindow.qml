@@ -74,6 +74,8 @@ SecondaryWindow {
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                     maximumLength: 6
+                    // The quickest way: type the diagonal as the window opens.
+                    focus: true
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     onTextEdited: win.candidate = win.model.widthFromDiagonal(text)
                 }
@@ -108,6 +110,7 @@ SecondaryWindow {
             id: ruler
             objectName: "ruler"
             width: parent.width
+            label: win.model.cardLabel
             Component.onCompleted: length = win.model.cardPixels(win.model.usedMm)
             onAdjusted: {
                 diagonal.text = ""
@@ -174,6 +177,17 @@ SecondaryWindow {
         }
     }
 
+    function saveMeasured() {
+        if (win.candidate > 0 && win.model.refusal(win.candidate) === "" &&
+                win.model.save(win.candidate))
+            win.candidate = 0
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: win.saveMeasured()
+    }
+
     Row {
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
         spacing: 10
@@ -194,10 +208,7 @@ SecondaryWindow {
             text: win.model.ru ? "Сохранить" : "Save"
             prominent: true
             enabled: win.candidate > 0 && win.model.refusal(win.candidate) === ""
-            onClicked: {
-                if (win.model.save(win.candidate))
-                    win.candidate = 0
-            }
+            onClicked: win.saveMeasured()
         }
     }
 }

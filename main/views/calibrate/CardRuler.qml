@@ -8,14 +8,16 @@ Item {
 
     /// The distance between the marks; set to start, then follows the dragging.
     property real length: 200
+    /// The card's length as the ruler labels it.
+    property string label: "85.60 mm"
     /// The user dragged an end.
     signal adjusted()
 
     readonly property color orange: Qt.rgba(0.93, 0.39, 0.20, 1)
     readonly property real handle: 22
     /// The marks stay centred, so either end can be dragged.
-    readonly property real left: (width - length) / 2
-    readonly property real right: left + length
+    readonly property real markLeft: (width - length) / 2
+    readonly property real markRight: markLeft + length
 
     implicitHeight: 96
 
@@ -26,7 +28,7 @@ Item {
 
     Text {
         objectName: "cardWidth"
-        text: "85.60 mm"
+        text: ruler.label
         color: "#8e8e93"
         font.pixelSize: 12
         font.weight: Font.DemiBold
@@ -36,7 +38,7 @@ Item {
 
     // The marks the card's edges go against.
     Repeater {
-        model: [ruler.left, ruler.right]
+        model: [ruler.markLeft, ruler.markRight]
         Rectangle {
             required property real modelData
             x: modelData - 1
@@ -49,7 +51,7 @@ Item {
 
     Rectangle {
         objectName: "bar"
-        x: ruler.left
+        x: ruler.markLeft
         width: ruler.length
         height: 6
         radius: 3
@@ -67,7 +69,7 @@ Item {
             width: ruler.handle
             height: ruler.handle
             radius: width / 2
-            x: (isRight ? ruler.right : ruler.left) - width / 2
+            x: (isRight ? ruler.markRight : ruler.markLeft) - width / 2
             y: 20 + (ruler.height - 20) / 2 - height / 2
             color: drag.pressed ? "white" : Qt.rgba(0.92, 0.92, 0.94, 1)
             border.color: ruler.orange
@@ -81,6 +83,7 @@ Item {
                 property real startX: 0
                 property real startLength: 0
                 onPressed: (mouse) => {
+                    ruler.forceActiveFocus()
                     startX = mapToItem(ruler, mouse.x, 0).x
                     startLength = ruler.length
                 }
@@ -92,8 +95,8 @@ Item {
         }
     }
 
-    // Arrow keys move the ends a pixel at a time, for the last bit of precision.
-    focus: true
+    // Once an end was dragged, arrow keys move the ends a pixel at a time each,
+    // for the last bit of precision.
     Keys.onLeftPressed: setLength(length - 2)
     Keys.onRightPressed: setLength(length + 2)
 }

@@ -37,6 +37,11 @@ QString CalibrationModel::millimetres(double mm) const
     return figure + (m_ru ? QStringLiteral(" мм") : QStringLiteral(" mm"));
 }
 
+QString CalibrationModel::cardLabel() const
+{
+    return m_ru ? QStringLiteral("85,60 мм") : QStringLiteral("85.60 mm");
+}
+
 QString CalibrationModel::status() const
 {
     const QString used = millimetres(m_display.usedMm);

@@ -22,6 +22,8 @@ class CalibrationModel : public QObject
     Q_PROPERTY(QString headline READ headline CONSTANT)
     /// The width used now and where it comes from, in a sentence.
     Q_PROPERTY(QString status READ status NOTIFY changed)
+    /// The card's length as the ruler labels it.
+    Q_PROPERTY(QString cardLabel READ cardLabel CONSTANT)
     /// Millimetres used now.
     Q_PROPERTY(double usedMm READ usedMm NOTIFY changed)
     /// A user's width is set (so Reset has something to undo).
@@ -55,6 +57,7 @@ public:
     QString title() const;
     QString headline() const;
     QString status() const;
+    QString cardLabel() const;
     double usedMm() const { return m_display.usedMm; }
     bool userSet() const { return m_display.source == QLatin1String("user"); }
     QString error() const { return m_error; }

@@ -1,0 +1,116 @@
+#include "logic/tracking/displaysizes.h"
+#include "platform/x11/x11screens.h"
+#include "platform/x11/xconnection.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/randr.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+// The displays RandR describes on a real Xvfb: the output's EDID (as a driver
+// publishes it) becomes the display's identity, and a change of it is noticed.
+class TestX11Screens : public QObject
+{
+    Q_OBJECT
+
+    QProcess server;
+
+    /// An EDID block of a Dell monitor with a text serial.
+    static QByteArray dellEdid()
+    {
+        QByteArray b(128, '\0');
+        const char header[8] = {0, '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', 0};
+        b.replace(0, 8, QByteArray(header, 8));
+        b[8] = '\x10'; // "DEL"
+        b[9] = '\xac';
+        b[10] = '\xb4';
+        b[11] = '\xa0';
+        b[18] = 1;
+        b[19] = 4;
+        b[93] = '\xff';
+        b.replace(95, 13, "7MT0186L0RML\n");
+        uchar sum = 0;
+        for (int i = 0; i < 127; ++i)
+            sum = uchar(sum + uchar(b[i]));
+        b[127] = char(uchar(0x100 - sum));
+        return b;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1280x1024x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY2(server.waitForStarted(), "Xvfb (Debian: xvfb) is needed");
+        ::close(fds[1]);
+        QByteArray number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        QVERIFY(!number.isEmpty());
+        qputenv("DISPLAY", ":" + number);
+    }
+
+    void cleanupTestCase()
+    {
+        server.terminate();
+        server.waitForFinished();
+    }
+
+    void edidIsTheIdentity()
+    {
+        XConnection connection;
+        QVERIFY(connection.isValid());
+        X11Screens screens(connection);
+
+        QList<Monitor> monitors = screens.monitors();
+        QCOMPARE(monitors.size(), 1);
+        QCOMPARE(monitors[0].name, QStringLiteral("screen"));
+        QVERIFY(monitors[0].edid.isEmpty());
+        QCOMPARE(displayIdentity(monitors[0]), QStringLiteral("screen-1280x1024"));
+
+        // Publish an EDID on the output, from another client, as a driver would.
+        xcb_connection_t* driver = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(driver));
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(driver)).data;
+        xcb_randr_get_screen_resources_current_reply_t* resources =
+            xcb_randr_get_screen_resources_current_reply(
+                driver, xcb_randr_get_screen_resources_current(driver, root->root), nullptr);
+        QVERIFY(resources && resources->num_outputs == 1);
+        const xcb_randr_output_t output =
+            xcb_randr_get_screen_resources_current_outputs(resources)[0];
+        std::free(resources);
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(driver, xcb_intern_atom(driver, false, 4, "EDID"), nullptr);
+        QVERIFY(atom);
+        const QByteArray edid = dellEdid();
+        QSignalSpy changed(&screens, &Screens::changed);
+        xcb_randr_change_output_property(driver, output, atom->atom, XCB_ATOM_INTEGER, 8,
+                                         XCB_PROP_MODE_REPLACE, uint32_t(edid.size()),
+                                         edid.constData());
+        std::free(atom);
+        xcb_flush(driver);
+        QVERIFY(changed.wait(5000));
+        xcb_disconnect(driver);
+
+        monitors = screens.monitors();
+        QCOMPARE(monitors.size(), 1);
+        QCOMPARE(monitors[0].edid, edid);
+        QCOMPARE(displayIdentity(monitors[0]), QStringLiteral("DEL-A0B4-7MT0186L0RML"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestX11Screens)
+#include "tst_x11screens.moc"
