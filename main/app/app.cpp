@@ -46,7 +46,7 @@ void App::start()
     if (!defaults.contains(positionKey))
         defaults.setValue(positionKey, 1);
 
-    tracker.setScreens(loadScreens(m_platform.screens, defaults.value(displaySizesKey)));
+    reloadScreens();
     updateTitle();
 
     connect(&m_platform.pointer, &Pointer::moved, this,
@@ -111,13 +111,15 @@ void App::booked()
 
 void App::reloadScreens()
 {
-    tracker.setScreens(loadScreens(m_platform.screens, m_platform.defaults.value(displaySizesKey)));
+    // Asked once per change: the menu and the bus read the list often, and each
+    // asking is a round trip to the display server.
+    m_displays =
+        displaySizes(m_platform.screens.monitors(), m_platform.defaults.value(displaySizesKey));
+    QList<ScreenInfo> screens;
+    for (const DisplaySize& d : std::as_const(m_displays))
+        screens.append(ScreenInfo{d.frame, d.mpp});
+    tracker.setScreens(screens);
     Q_EMIT displaysChanged();
-}
-
-QList<DisplaySize> App::displays() const
-{
-    return displaySizes(m_platform.screens.monitors(), m_platform.defaults.value(displaySizesKey));
 }
 
 std::optional<DisplaySize> App::display(const QString& name) const

@@ -97,8 +97,9 @@ public:
     /// Books what is pending and credits due medals, as before the menu shows.
     void prepareMenu();
 
-    /// The displays with the widths their movements are measured with.
-    QList<DisplaySize> displays() const;
+    /// The displays with the widths their movements are measured with, as of the
+    /// last change of either.
+    QList<DisplaySize> displays() const { return m_displays; }
     /// Measures the display called name with widthMm from the next movement on,
     /// and keeps that; "" when done, else why not (nothing changes then).
     QString setDisplayWidth(const QString& name, double widthMm);
@@ -161,4 +162,5 @@ private:
     QString m_pointerProblem;
     PointerTrouble m_trouble = PointerTrouble::None;
     QString m_fix;
+    QList<DisplaySize> m_displays;
 };

@@ -236,6 +236,7 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &App::titleChanged, &tray, rows);
     QObject::connect(&app, &App::housekept, &tray, rows);
     QObject::connect(&app, &App::pointerStateChanged, &tray, rows);
+    QObject::connect(&app, &App::displaysChanged, &tray, rows);
     QObject::connect(&app, &App::openUrlRequested, &app,
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
     QObject::connect(&app, &App::copyRequested, &app,

@@ -210,8 +210,8 @@ private Q_SLOTS:
     {
         screens.list = {{QRectF(0, 0, 2000, 1200), 0, "Main"}};
         auto app = make();
-        QSignalSpy changed(app.get(), &App::displaysChanged);
         app->start();
+        QSignalSpy changed(app.get(), &App::displaysChanged);
         QCOMPARE(app->displays()[0].source, WidthSource::Fallback);
         pointer.move(QPointF(0, 0));
         pointer.move(QPointF(1000, 0)); // 1000 points at 0.22 mm
