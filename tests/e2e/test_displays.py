@@ -8,7 +8,7 @@ PROJ (960 pixels reporting 0 mm, like a projector or a virtual display), and a
 private session bus:
 
 1. `roamwise displays` (text and --json) shows PROJ on the fallback width and
-   MAIN on its reported one.
+   MAIN on its reported one; the menu shows its row (menu-display-unknown.png).
 2. `roamwise calibrate` refuses a width no display could have and a display that
    is not there, with the reason, and stores nothing; it takes a diagonal and a
    width, and the bus's Displays says the same.
@@ -102,6 +102,13 @@ def body(desktop, roamwise, xmove):
                              "width": 960, "height": 1080, "reportedMm": 0, "usedMm": 211.2,
                              "source": "fallback"}, f"displays --json: {listed['PROJ']}")
     notes.append(lines[1])
+    # The menu says so (its rows are checked in the unit tests; this is its look).
+    check(run_cli(desktop, roamwise, home, ["menu"])[0] == 0, "roamwise menu")
+    menu = wait_for("the menu", lambda: search(desktop, "^Roamwise menu$"))[0]
+    time.sleep(0.6)
+    shoot(desktop, menu, "menu-display-unknown.png")
+    check(run_cli(desktop, roamwise, home, ["menu"])[0] == 0, "roamwise menu (close)")
+    wait_for("the menu to close", lambda: not search(desktop, "^Roamwise menu$"))
 
     # 2. Refusals, then a diagonal and a width.
     for args, reason in ((["PROJ", "--width-mm", "20"], "0.05 to 2 mm a pixel"),

@@ -183,6 +183,15 @@ def body(desktop, roamwise, shim):
     check(abs(metres - expected) < 1e-6, f"{metres} m for {STEPS * STEP} px; expected {expected} "
           f"for an output {width_mm} mm wide")
     notes.append(f"{metres:.6f} m for {STEPS * STEP} px on an output {width_mm} mm wide")
+    # The output's identity is the maker and model the compositor gives (no EDID
+    # reaches a Wayland client), and its width the reported one.
+    make, model = (part.strip().strip('"') for part in geometry.split(",")[5:7])
+    shown = subprocess.run([roamwise, "displays", "--json"], env=env, capture_output=True,
+                           text=True, timeout=30)
+    (output,) = json.loads(shown.stdout)
+    check(output["identity"] == f"{make}-{model}" and output["source"] == "reported"
+          and output["usedMm"] == width_mm and output["width"] == 1280,
+          f"displays on Wayland: {output} (make {make!r}, model {model!r})")
 
     # 2. The tray item.
     wait_for("the tray item", lambda: any('"registered"' in l for l in lines(sni_log)))
