@@ -1,3 +1,5 @@
+#include "quickitems.h"
+
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,16 +15,6 @@ Q_IMPORT_QML_PLUGIN(Roamwise_MedalsPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_AchievementsPlugin)
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 QVariantList medals(const QStringList& ids)
 {

@@ -1,3 +1,4 @@
+#include "quickitems.h"
 #include "views/calibrate/calibrationmodel.h"
 
 #include <QQmlComponent>
@@ -11,20 +12,6 @@
 
 Q_IMPORT_QML_PLUGIN(Roamwise_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_CalibratePlugin)
-
-namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-} // namespace
 
 /// The window that measures a display: what the two ways of measuring store,
 /// and what it refuses.

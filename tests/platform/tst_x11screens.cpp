@@ -1,16 +1,14 @@
 #include "logic/tracking/displaysizes.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
+#include "privatexserver.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <xcb/randr.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 // The displays RandR describes on a real Xvfb: the output's EDID (as a driver
 // publishes it) becomes the display's identity, and a change of it is noticed.
@@ -18,7 +16,7 @@ class TestX11Screens : public QObject
 {
     Q_OBJECT
 
-    QProcess server;
+    PrivateXServer server;
 
     /// An EDID block of a Dell monitor with a text serial.
     static QByteArray dellEdid()
@@ -42,32 +40,7 @@ class TestX11Screens : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        int fds[2];
-        QVERIFY(::pipe(fds) == 0);
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x1024x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY2(server.waitForStarted(), "Xvfb (Debian: xvfb) is needed");
-        ::close(fds[1]);
-        QByteArray number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        QVERIFY(!number.isEmpty());
-        qputenv("DISPLAY", ":" + number);
-    }
-
-    void cleanupTestCase()
-    {
-        server.terminate();
-        server.waitForFinished();
-    }
+    void initTestCase() { QVERIFY(server.start(QStringLiteral("1280x1024"))); }
 
     void edidIsTheIdentity()
     {
