@@ -87,13 +87,19 @@ void deviceHandler(benchmark::State& state)
 {
     Rig<TickingClock> rig;
     const auto path = circle();
-    DevicePointer pointer;
+    DevicePointer pointer(rig.clock);
     pointer.setAreas(rig.displays);
     pointer.setPosition(path[0]);
-    QObject::connect(&pointer, &Pointer::moved, &pointer,
-                     [&rig](QPointF p) { rig.tracker.pointerMoved(p); });
+    QObject::connect(
+        &pointer, &Pointer::moved, &pointer,
+        [&rig](const QList<PointerMotion>& motions) { rig.tracker.pointerMoved(motions); });
+    // One movement a batch, the list reused: what is measured is the event's way
+    // through, not the making of a list.
+    QList<DeviceMotion> one(1);
     perEvent(state, [&](size_t i) {
-        pointer.moveBy(path[(i + 1) % path.size()] - path[i % path.size()]);
+        one[0].value = path[(i + 1) % path.size()] - path[i % path.size()];
+        one[0].stamp = double(i) * 0.001;
+        pointer.take(one);
     });
     benchmark::DoNotOptimize(rig.store.today());
 }

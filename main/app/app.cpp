@@ -50,7 +50,7 @@ void App::start()
     updateTitle();
 
     connect(&m_platform.pointer, &Pointer::moved, this,
-            [this](QPointF p) { tracker.pointerMoved(p); });
+            [this](const QList<PointerMotion>& motions) { tracker.pointerMoved(motions); });
 
     connect(&m_platform.screens, &Screens::changed, this, &App::reloadScreens);
     connect(&m_platform.power, &Power::woke, this, [this] {

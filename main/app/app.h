@@ -66,8 +66,9 @@ public:
     const QDateTime launchedAt;
 
     QString title() const { return shownTitle; }
-    /// Where pointer movements come from: "x11", "libinput", or "none" while
-    /// nothing can be counted.
+    /// Where pointer movements come from: "x11-record" (the X server's core motion,
+    /// recorded), "x11-xi2" (its raw motion), "libinput", or "none" while nothing
+    /// can be counted.
     QString pointerSource() const { return m_pointerSource; }
     /// What stops the counting and the command that fixes it; "" while counting.
     QString pointerProblem() const { return m_pointerProblem; }

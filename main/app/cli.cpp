@@ -48,7 +48,7 @@ const char* const subcommands[] = {"title", "today",  "chart",  "achievements", 
 QString usage()
 {
     return QStringLiteral(
-        "Usage: roamwise [--pointer=auto|x11|libinput] [--pointer-device PATH]...\n"
+        "Usage: roamwise [--pointer=auto|x11|x11-xi2|libinput] [--pointer-device PATH]...\n"
         "       roamwise COMMAND [OPTIONS]\n"
         "\n"
         "How far your mouse pointer travels, in metres. Without a command, starts the\n"
@@ -82,8 +82,8 @@ QString usage()
         "\n"
         "Options of the tray program:\n"
         "  --pointer SOURCE           where movements are read: auto (the devices in a\n"
-        "                             Wayland session, the X server otherwise), x11 or\n"
-        "                             libinput\n"
+        "                             Wayland session, the X server otherwise), x11,\n"
+        "                             x11-xi2 (the X server's XInput 2 only) or libinput\n"
         "  --pointer-device PATH      read this event node (repeatable)\n"
         "  -h, --help                 this text\n"
         "  -v, --version              the version\n"

@@ -12,6 +12,7 @@
 #include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
 #include "platform/x11/x11pointer.h"
+#include "platform/x11/x11record.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
 #include "pointersource.h"
@@ -97,8 +98,7 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
         pointer.setPosition(displays.first().center());
     QObject::connect(&screens, &Screens::changed, &pointer,
                      [&pointer, areas] { pointer.setAreas(areas()); });
-    QObject::connect(&devices, &DeviceInput::movedBy, &pointer, &DevicePointer::moveBy);
-    QObject::connect(&devices, &DeviceInput::movedTo, &pointer, &DevicePointer::moveTo);
+    QObject::connect(&devices, &DeviceInput::moved, &pointer, &DevicePointer::take);
     const auto report = [&app, &devices] {
         const QString problem = problemText(devices.problem());
         const bool counting = devices.problem() == DeviceInput::Problem::None;
@@ -149,7 +149,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption pointerOption(
         QStringLiteral("pointer"),
         QStringLiteral("Where movements are read: auto (the devices in a Wayland session, the X "
-                       "server otherwise), x11 or libinput."),
+                       "server otherwise), x11, x11-xi2 (the X server through XInput 2 only) or "
+                       "libinput."),
         QStringLiteral("source"));
     const QCommandLineOption deviceOption(
         QStringLiteral("pointer-device"),
@@ -188,34 +189,48 @@ int main(int argc, char* argv[])
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
     PointerSource source = *choosePointerSource(
         options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
-    if (source == PointerSource::X11 && !x11) {
+    const bool fromX = source != PointerSource::Libinput;
+    if (fromX && !x11) {
         if (!options.value(pointerOption).isEmpty()) {
-            std::fputs("roamwise: --pointer=x11 needs an X11 session\n", stderr);
+            std::fprintf(stderr, "roamwise: --pointer=%s needs an X11 session\n",
+                         qUtf8Printable(options.value(pointerOption)));
             return 2;
         }
-        std::fputs("roamwise: \"pointerSource\": \"x11\" is ignored outside an X11 session; "
-                   "reading the pointer devices\n",
+        std::fputs("roamwise: \"pointerSource\" is ignored outside an X11 session; reading the "
+                   "pointer devices\n",
                    stderr);
         source = PointerSource::Libinput;
     }
 
-    // Exactly one source counts: the X server's raw motion, or the devices. On X11
-    // the X server still reports the presses that dismiss a remark.
+    // Exactly one source counts: the X server's core motion recorded, its raw
+    // motion where it records nothing for us, or the devices. On X11 the X
+    // server's raw events still report the presses that dismiss a remark.
+    std::unique_ptr<X11Record> x11Record;
+    if (x11 && source == PointerSource::X11) {
+        x11Record = std::make_unique<X11Record>(*x, clock);
+        if (!x11Record->isValid()) {
+            std::fprintf(stderr, "roamwise: %s; reading XInput 2 raw motion instead\n",
+                         qUtf8Printable(x11Record->problem()));
+            x11Record.reset();
+        }
+    }
+    const bool rawMotion = x11 && source != PointerSource::Libinput && !x11Record;
     std::unique_ptr<X11Pointer> x11Pointer;
     if (x11) {
-        x11Pointer = std::make_unique<X11Pointer>(*x, source == PointerSource::X11);
-        if (source == PointerSource::X11 && !x11Pointer->isValid()) {
+        x11Pointer = std::make_unique<X11Pointer>(*x, clock, rawMotion);
+        if (rawMotion && !x11Pointer->isValid()) {
             std::fputs("roamwise: the X server has no XInput 2; pointer movement cannot be seen\n",
                        stderr);
             return 1;
         }
     }
-    DevicePointer devicePointer;
+    DevicePointer devicePointer(clock);
     SessionSeat seat;
     // Made by the devices module, and only when the devices are read.
     std::unique_ptr<DeviceInput> devices;
-    Pointer& pointer = source == PointerSource::X11 ? static_cast<Pointer&>(*x11Pointer)
-                                                    : static_cast<Pointer&>(devicePointer);
+    Pointer& pointer = x11Record   ? static_cast<Pointer&>(*x11Record)
+                       : rawMotion ? static_cast<Pointer&>(*x11Pointer)
+                                   : static_cast<Pointer&>(devicePointer);
 
     Logind power;
     App app(Platform{clock, defaults, *screens, pointer, power}, localZone(),
@@ -274,8 +289,10 @@ int main(int argc, char* argv[])
         app.live.view = &notifications;
     }
 
-    if (source == PointerSource::X11) {
-        app.setPointerState(QStringLiteral("x11"), {});
+    if (x11Record) {
+        app.setPointerState(QStringLiteral("x11-record"), {});
+    } else if (rawMotion) {
+        app.setPointerState(QStringLiteral("x11-xi2"), {});
     } else {
         using Create = QObject* (*)(const DevicesSetup*);
         const DevicesSetup setup{options.values(deviceOption), defaults};

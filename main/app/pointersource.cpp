@@ -6,6 +6,8 @@ std::optional<PointerSource> named(const QString& name, const QProcessEnvironmen
 {
     if (name == QLatin1String("x11"))
         return PointerSource::X11;
+    if (name == QLatin1String("x11-xi2"))
+        return PointerSource::X11Xi2;
     if (name == QLatin1String("libinput"))
         return PointerSource::Libinput;
     if (name != QLatin1String("auto"))
@@ -23,8 +25,8 @@ std::optional<PointerSource> choosePointerSource(const QString& option, const QJ
     if (!option.isEmpty()) {
         const std::optional<PointerSource> source = named(option, environment);
         if (!source && error)
-            *error =
-                QStringLiteral("--pointer takes auto, x11 or libinput, not \"%1\"").arg(option);
+            *error = QStringLiteral("--pointer takes auto, x11, x11-xi2 or libinput, not \"%1\"")
+                         .arg(option);
         return source;
     }
     if (const std::optional<PointerSource> source = named(setting.toString(), environment))

@@ -6,14 +6,16 @@
 
 #include <optional>
 
-/// Where pointer movements are read from: the X server, or the devices themselves.
-enum class PointerSource { X11, Libinput };
+/// Where pointer movements are read from: the X server (its recorded core motion
+/// where it allows, its raw motion otherwise), the X server's raw motion only, or
+/// the devices themselves.
+enum class PointerSource { X11, X11Xi2, Libinput };
 
-/// The source to use: the --pointer option ("auto", "x11" or "libinput"; empty when
-/// not given) wins over the "pointerSource" setting, and "auto" (or neither)
-/// means the devices in a Wayland session, the X server otherwise. An option that
-/// is not one of the three gives nullopt and *error says why; a setting that is
-/// not one of them counts as "auto".
+/// The source to use: the --pointer option ("auto", "x11", "x11-xi2" or
+/// "libinput"; empty when not given) wins over the "pointerSource" setting, and
+/// "auto" (or neither) means the devices in a Wayland session, the X server
+/// otherwise. An option that is not one of these gives nullopt and *error says
+/// why; a setting that is not one of them counts as "auto".
 std::optional<PointerSource> choosePointerSource(const QString& option, const QJsonValue& setting,
                                                  const QProcessEnvironment& environment,
                                                  QString* error = nullptr);

@@ -1,7 +1,23 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointF>
+
+/// One movement of a pointer device.
+struct DeviceMotion
+{
+    enum class Kind {
+        /// A relative movement: accelerated, in logical pixels.
+        By,
+        /// An absolute device's position, x and y in 0..1 of its whole range.
+        To,
+    };
+    Kind kind = Kind::By;
+    QPointF value;
+    /// When the device moved, in seconds of the kernel's clock for input events.
+    double stamp = 0;
+};
 
 /// Movements read from the pointer devices themselves, where no display server
 /// says where the pointer is. Made by a module the program loads only when it
@@ -29,9 +45,8 @@ public:
     virtual void setActive(bool active) = 0;
 
 Q_SIGNALS:
-    /// A relative movement: accelerated, in logical pixels.
-    void movedBy(QPointF delta);
-    /// An absolute device's position, x and y in 0..1 of its whole range.
-    void movedTo(QPointF fraction);
+    /// The movements read since the last report, oldest first; read in batches
+    /// of about a frame while the devices move.
+    void moved(const QList<DeviceMotion>& motions);
     void problemChanged();
 };

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointF>
+
+/// One movement of the pointer: where it went, and when.
+struct PointerMotion
+{
+    /// Where the pointer is after the movement, in global coordinates.
+    QPointF position;
+    /// Seconds of uptime (Clock::uptime) at which it moved.
+    double uptime = 0;
+};
 
 /// The pointer as the whole desktop sees it: every movement, wherever it happens
 /// and whichever program it goes to.
@@ -12,6 +22,9 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    /// The pointer moved; position is where it is now, in global coordinates.
-    void moved(QPointF position);
+    /// The pointer moved: every position it took since the last report, oldest
+    /// first, each with the time of its own movement. A source may gather a frame's
+    /// worth of movements into one report, so the times, not the moment of the
+    /// report, say when each happened.
+    void moved(const QList<PointerMotion>& motions);
 };

@@ -20,7 +20,7 @@ class TestApp : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     FakeScreens screens;
-    FakePointer pointer;
+    FakePointer pointer{clock};
     FakePower power;
 
     QString entryPath() const { return dir.filePath(QStringLiteral("autostart/roamwise.desktop")); }

@@ -48,7 +48,7 @@ class TestClockFaults : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     FakeScreens screens;
-    FakePointer pointer;
+    FakePointer pointer{clock};
     FakePower power;
 
     std::unique_ptr<App> app;

@@ -20,6 +20,7 @@ private Q_SLOTS:
 
         const QJsonValue none;
         const int x11 = int(PointerSource::X11);
+        const int xi2 = int(PointerSource::X11Xi2);
         const int devices = int(PointerSource::Libinput);
         QTest::newRow("nothing, X11 session") << "" << none << "x11"
                                               << "" << x11;
@@ -45,6 +46,12 @@ private Q_SLOTS:
                                          << "" << devices;
         QTest::newRow("option auto over setting") << "auto" << QJsonValue("libinput") << "x11"
                                                   << "" << x11;
+        QTest::newRow("option x11-xi2") << "x11-xi2" << QJsonValue("x11") << "x11"
+                                        << "" << xi2;
+        QTest::newRow("setting x11-xi2") << "" << QJsonValue("x11-xi2") << "x11"
+                                         << "" << xi2;
+        QTest::newRow("option x11 over setting x11-xi2") << "x11" << QJsonValue("x11-xi2") << "x11"
+                                                         << "" << x11;
         QTest::newRow("option unknown: refused") << "mouse" << QJsonValue("x11") << "x11"
                                                  << "" << -1;
         QTest::newRow("option in capitals: refused") << "X11" << none << "x11"

@@ -9,7 +9,10 @@ see-through window), with the program's remarks logged:
    the pointer (capsule 10 px right of and 20 px below it) showing the remark;
    a screenshot of it is kept; a click elsewhere sends it away.
 2. With remarks switched off (ToggleLive) LiveDemo shows nothing.
-3. Back on, four circles drawn through XTEST bring "Will you ever calm down?".
+3. Back on, four circles drawn through XTEST bring "Will you ever calm down?", and
+   seven quick strokes to and fro "Easy there!": first with the core motion the
+   server records (PointerSource "x11-record"), then again in a fresh home with
+   the program forced onto XInput 2's raw motion (--pointer=x11-xi2).
 """
 
 import os
@@ -25,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_chart import check, geometry
 from xdesktop import BUS_NAME, run_test
 
-WHOLE_TEST_SECONDS = 120
+WHOLE_TEST_SECONDS = 150
 BUBBLE = "^Roamwise remark$"
 
 
@@ -60,6 +63,28 @@ def pointer(desktop):
     out = desktop.run_tool(["xdotool", "getmouselocation", "--shell"])
     values = dict(line.split("=", 1) for line in out.split())
     return int(values["X"]), int(values["Y"])
+
+
+def gestures(desktop, xmove, log_path, source):
+    """Circles, then shaking, with the program reading the pointer through source."""
+    said = desktop.property("PointerSource")
+    check(said == source, f"PointerSource is {said!r}, expected {source!r}")
+    # Four circles of radius 50 without a pause.
+    desktop.run_tool([xmove, "rate", "120", "4", "--circle", "600,500,50", "--speed", "4"])
+    check(wait_bubbles(desktop, 1, 10), f"{source}: no bubble after four circles")
+    said = remarks(log_path)
+    check(said[-1] == "Will you ever calm down?", f"{source}: after the circles: {said}")
+    desktop.run_tool(["xdotool", "click", "1"])
+    check(wait_bubbles(desktop, 0, 2), f"{source}: the bubble stayed after a click")
+    # Seven strokes of 320 px, each in well under the 0.4 s a quick one takes.
+    desktop.run_tool([xmove, "path", *["300,700", "620,700"] * 4, "--step", "16",
+                      "--interval-us", "2000"])
+    check(wait_bubbles(desktop, 1, 10), f"{source}: no bubble after shaking")
+    said = remarks(log_path)
+    check(said[-1] == "Easy there!", f"{source}: after shaking: {said}")
+    desktop.run_tool(["xdotool", "click", "1"])
+    check(wait_bubbles(desktop, 0, 2), f"{source}: the bubble stayed after a click")
+    return f"{source}: circles, then shaking: {said[-2]!r}, {said[-1]!r}"
 
 
 def run(desktop, roamwise, xmove):
@@ -112,14 +137,20 @@ def run(desktop, roamwise, xmove):
     check(not wait_bubbles(desktop, 1, 3), "a bubble appeared with remarks off")
     check(len(remarks(log_path)) == 1, "a remark was shown with remarks off")
 
-    # 3. Four circles of radius 50 without a pause.
+    # 3. The gestures, through either way of reading the pointer.
     call(desktop, "ToggleLive")
-    desktop.run_tool([xmove, "rate", "120", "4", "--circle", "600,500,50", "--speed", "4"])
-    check(wait_bubbles(desktop, 1, 10), "no bubble after four circles")
-    said = remarks(log_path)
-    check(said[-1] == "Will you ever calm down?", f"after the circles: {said}")
-    notes.append("four circles: " + said[-1])
+    notes.append(gestures(desktop, xmove, log_path, "x11-record"))
+    program.send_signal(signal.SIGTERM)
+    check(program.wait(timeout=30) == 0, "exit code after SIGTERM")
 
+    # A fresh home: the spiral's remark comes once a day.
+    env = desktop.program_env("bubble-xi2")
+    env["QT_LOGGING_RULES"] = "roamwise.live.info=true"
+    log_path = os.path.join(desktop.dir, "roamwise-xi2.log")
+    with desktop.log("roamwise-xi2.log") as log:
+        program = desktop.spawn([roamwise, "--pointer=x11-xi2"], env=env, stdout=log, stderr=log)
+    desktop.wait_until_counting(program, 60)
+    notes.append(gestures(desktop, xmove, log_path, "x11-xi2"))
     program.send_signal(signal.SIGTERM)
     check(program.wait(timeout=30) == 0, "exit code after SIGTERM")
     return notes

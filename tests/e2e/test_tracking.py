@@ -4,13 +4,16 @@
 usage: test_tracking.py ROAMWISE XMOVE
 
 Starts its own Xvfb with two RandR monitors of different physical sizes, its own
-session bus, and runs ROAMWISE twice with private XDG folders. Each run moves the
-pointer with XMOVE (XTEST, so the server makes real raw motion) on one monitor,
-in one jump across to the other, and on that one; then SIGTERM. The metres it
-saved must be what the positions sent are worth: the length of every step
-between two positions on the same monitor times that monitor's metres per pixel,
-nothing for the step that changes monitor, nothing for the first position.
-The second run starts from the first run's files and must add to them.
+session bus, and runs ROAMWISE twice with private XDG folders: first as it starts
+by itself, reading the core motion the server records (PointerSource
+"x11-record"), then forced onto XInput 2's raw motion (--pointer=x11-xi2). Each
+run moves the pointer with XMOVE (XTEST, so the server makes real motion) on one
+monitor, in one jump across to the other, and on that one; then SIGTERM. The
+metres it saved must be what the positions sent are worth, to 0.05%: the length
+of every step between two positions on the same monitor times that monitor's
+metres per pixel, nothing for the step that changes monitor, nothing for the
+first position. The second run starts from the first run's files and must add to
+them.
 """
 
 import json
@@ -29,12 +32,12 @@ from xdesktop import TWO_MONITORS, Failure, run_test
 MONITORS = TWO_MONITORS
 # 5:45 ahead of UTC, so that a day or hour taken in the wrong zone shows.
 TIME_ZONE = "Asia/Kathmandu"
-TOLERANCE = 0.005
+TOLERANCE = 0.0005
 READY_SECONDS = 60
 EXIT_SECONDS = 30
 WHOLE_TEST_SECONDS = 120
-# The program reads each raw event and then asks where the pointer is; when it
-# falls behind, the answer is a later position. Along a straight line that loses
+# Through XInput 2 the program reads each raw event and then asks where the pointer
+# is; when it falls behind, the answer is a later position. Along a straight line that loses
 # nothing, but at a corner, at the first position and across a border it would;
 # so the pointer rests this long at each of those, and before the program quits.
 REST_SECONDS = 0.25
@@ -43,13 +46,15 @@ REST_SECONDS = 0.25
 FIRST_REST_SECONDS = 0.5
 STEP = 10
 
-# Each run: the corners of its path. The pointer goes along straight lines in
-# steps of STEP pixels, except that a line from one monitor to the other is a
-# single jump, so that what the program does with that step shows clearly.
+# Each run: the corners of its path, the program's arguments, and the source it
+# must say it reads. The pointer goes along straight lines in steps of STEP pixels,
+# except that a line from one monitor to the other is a single jump, so that what
+# the program does with that step shows clearly.
 RUNS = [
-    [(100, 100), (900, 100), (900, 700), (300, 900), (940, 500), (1700, 300), (1800, 1000),
-     (1100, 200)],
-    [(1500, 300), (1000, 900), (1300, 1000), (200, 300), (200, 1000), (800, 1000), (800, 600)],
+    ([(100, 100), (900, 100), (900, 700), (300, 900), (940, 500), (1700, 300), (1800, 1000),
+      (1100, 200)], [], "x11-record"),
+    ([(1500, 300), (1000, 900), (1300, 1000), (200, 300), (200, 1000), (800, 1000), (800, 600)],
+     ["--pointer=x11-xi2"], "x11-xi2"),
 ]
 # Where the pointer is put (by a warp, which the program cannot see) before each
 # run, away from every run's first position.
@@ -109,13 +114,17 @@ def move(desktop, xmove, corners):
     return points
 
 
-def run_program(desktop, roamwise, xmove, number, corners):
+def run_program(desktop, roamwise, xmove, number, run):
     """One run of the program over the given path; returns the positions sent."""
+    corners, args, source = run
     desktop.run_tool(["xdotool", "mousemove", str(PARK[0]), str(PARK[1])])
     with desktop.log(f"roamwise-{number}.log") as log:
-        program = desktop.spawn([roamwise], env=desktop.program_env(time_zone=TIME_ZONE),
+        program = desktop.spawn([roamwise, *args], env=desktop.program_env(time_zone=TIME_ZONE),
                                 stdout=log, stderr=log)
     desktop.wait_until_counting(program, READY_SECONDS)
+    said = desktop.property("PointerSource")
+    if said != source:
+        raise Failure(f"run {number}: PointerSource is {said!r}, expected {source!r}")
     points = move(desktop, xmove, corners)
 
     program.send_signal(signal.SIGTERM)
@@ -194,17 +203,17 @@ def main():
         summary = []
         expected_days = {}
         expected_hours = {}
-        for number, corners in enumerate(RUNS, start=1):
+        for number, run in enumerate(RUNS, start=1):
             start = time.localtime()
-            points = run_program(desktop, roamwise, xmove, number, corners)
+            points = run_program(desktop, roamwise, xmove, number, run)
             end = time.localtime()
             metres = worth(points)
             key = day_key(start)
             expected_days[key] = expected_days.get(key, 0.0) + metres
             expected_hours.setdefault(key, set()).update(hour_slots(start, end))
             saved = check_files(desktop, expected_days, expected_hours)
-            summary.append(f"run {number}: {len(points)} positions sent, {metres:.6f} m "
-                           f"expected, day total {saved[key]:.6f} m saved")
+            summary.append(f"run {number} ({run[2]}): {len(points)} positions sent, "
+                           f"{metres:.6f} m expected, day total {saved[key]:.6f} m saved")
         return summary
 
     return run_test(f"e2e tracking ({len(RUNS)} runs)", WHOLE_TEST_SECONDS, runs, MONITORS)

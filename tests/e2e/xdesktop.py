@@ -173,11 +173,16 @@ class Desktop:
 
     def title(self):
         """The running program's Title over D-Bus, or None until it answers."""
+        return self.property("Title")
+
+    def property(self, name):
+        """A property of the running program over D-Bus, as text (a string without
+        its quotes, a number as dbus-send prints it), or None until it answers."""
         try:
             done = subprocess.run(["dbus-send", "--session", "--print-reply",
                                    f"--dest={BUS_NAME}", "/app/roamwise/Roamwise",
                                    "org.freedesktop.DBus.Properties.Get",
-                                   "string:app.roamwise.Roamwise", "string:Title"],
+                                   "string:app.roamwise.Roamwise", f"string:{name}"],
                                   env=self.tool_env(), capture_output=True, text=True,
                                   timeout=10)
         except subprocess.TimeoutExpired:

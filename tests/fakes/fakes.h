@@ -62,10 +62,15 @@ public:
     }
 };
 
+/// A pointer moved by hand, each movement reported at once, at the clock's time.
 class FakePointer final : public Pointer
 {
 public:
-    void move(QPointF p) { Q_EMIT moved(p); }
+    explicit FakePointer(const Clock& clock) : m_clock(clock) {}
+    void move(QPointF p) { Q_EMIT moved({{p, m_clock.uptime()}}); }
+
+private:
+    const Clock& m_clock;
 };
 
 class FakePower final : public Power

@@ -37,7 +37,7 @@ class TestMenu : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     FakeScreens screens;
-    FakePointer pointer;
+    FakePointer pointer{clock};
     FakePower power;
 
     std::unique_ptr<App> make()

@@ -43,9 +43,10 @@ MODULES = ["libroamwise-windows.so", "libroamwise-devices.so"]
 # What Qt loads by name at run time, which dpkg-shlibdeps cannot see.
 RUNTIME_PACKAGES = ["qml6-module-qtquick", "qml6-module-qtquick-window",
                     "qml6-module-qtqml-workerscript", "qt6-wayland"]
-# Linked by the program (core, gui) and only by the windows module (quick), and
-# only by the devices module (libinput): Depends must cover the modules too.
-LINKED_PACKAGES = ["libqt6core6", "libqt6gui6", "libqt6quick6", "libinput10"]
+# Linked by the program (core, gui, and xcb's RECORD for the pointer on X11) and
+# only by the windows module (quick), and only by the devices module (libinput):
+# Depends must cover the modules too.
+LINKED_PACKAGES = ["libqt6core6", "libqt6gui6", "libxcb-record0", "libqt6quick6", "libinput10"]
 METAINFO = "usr/share/metainfo/app.roamwise.Roamwise.metainfo.xml"
 DESKTOP = "usr/share/applications/roamwise.desktop"
 READY_SECONDS = 60

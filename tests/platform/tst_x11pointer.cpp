@@ -1,4 +1,6 @@
+#include "platform/clock.h"
 #include "platform/x11/x11pointer.h"
+#include "platform/x11/x11record.h"
 #include "platform/x11/xconnection.h"
 
 #include <QProcess>
@@ -11,18 +13,44 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
 
-// What the X server's raw events become, on a real Xvfb driven through XTEST:
-// scrolling is not movement, and a modifier key alone is not a press.
+// What the X server's events become, on a real Xvfb driven through XTEST: raw
+// events (scrolling is not movement, a modifier key alone is not a press), and
+// core motion recorded, which is all the recording holds.
 class TestX11Pointer : public QObject
 {
     Q_OBJECT
 
     QProcess server;
     Display* xtest = nullptr;
+    SystemClock clock;
+
+    /// Starts Xvfb with extra arguments; its display name, or "" when it failed.
+    static QByteArray startServer(QProcess& process, const QStringList& extra = {})
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return {};
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
+        process.start(QStringLiteral("Xvfb"),
+                      QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                  QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                  QStringLiteral("tcp")} +
+                          extra);
+        ::close(fds[1]);
+        QByteArray number;
+        char c = 0;
+        while (process.waitForStarted() && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        return number.isEmpty() ? QByteArray() : ":" + number;
+    }
 
     /// Until the server has handled every request of connection (the selection of
     /// events above all): XTEST's events come on another connection, and the
@@ -42,23 +70,9 @@ class TestX11Pointer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        int fds[2];
-        QVERIFY(::pipe(fds) == 0);
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
-        server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY2(server.waitForStarted(), "Xvfb (Debian: xvfb) is needed");
-        ::close(fds[1]);
-        QByteArray number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        QVERIFY(!number.isEmpty());
-        qputenv("DISPLAY", ":" + number);
+        const QByteArray display = startServer(server);
+        QVERIFY2(!display.isEmpty(), "Xvfb (Debian: xvfb) is needed");
+        qputenv("DISPLAY", display);
         xtest = XOpenDisplay(nullptr);
         QVERIFY(xtest);
     }
@@ -105,13 +119,15 @@ private Q_SLOTS:
     {
         XConnection connection;
         QVERIFY(connection.isValid());
-        X11Pointer pointer(connection, true);
+        X11Pointer pointer(connection, clock, true);
         QVERIFY(pointer.isValid());
         sync(connection);
         QSignalSpy moved(&pointer, &Pointer::moved);
         fake([&] { XTestFakeMotionEvent(xtest, 0, 200, 100, CurrentTime); });
         QTRY_COMPARE(moved.count(), 1);
-        QCOMPARE(moved.at(0).at(0).toPointF(), QPointF(200, 100));
+        const auto motions = moved.at(0).at(0).value<QList<PointerMotion>>();
+        QCOMPARE(motions.size(), 1);
+        QCOMPARE(motions[0].position, QPointF(200, 100));
     }
 
     void modifierAloneIsNoPress_data()
@@ -130,7 +146,7 @@ private Q_SLOTS:
         QFETCH(KeySym, key);
         QFETCH(bool, press);
         XConnection connection;
-        X11Pointer pointer(connection, false);
+        X11Pointer pointer(connection, clock, false);
         QVERIFY(pointer.isValid());
         pointer.watchPresses(true);
         sync(connection);
@@ -147,6 +163,100 @@ private Q_SLOTS:
             XTestFakeButtonEvent(xtest, 1, False, CurrentTime);
         });
         QTRY_COMPARE(pressed.count(), press ? 2 : 1);
+    }
+
+    // The context asks the server for core motion from every client and for
+    // nothing else: no keys, no buttons, no requests, replies or errors of any
+    // program (ours included), no word of clients coming and going.
+    void recordingHoldsMotionOnly()
+    {
+        XConnection connection;
+        X11Record record(connection, clock);
+        QVERIFY2(record.isValid(), qPrintable(record.problem()));
+        xcb_connection_t* c = connection.get();
+        xcb_record_get_context_reply_t* context =
+            xcb_record_get_context_reply(c, xcb_record_get_context(c, record.context()), nullptr);
+        QVERIFY(context);
+        QVERIFY(context->enabled);
+        QCOMPARE(int(context->element_header), 0);
+        xcb_record_range_t motion{};
+        motion.device_events = {XCB_MOTION_NOTIFY, XCB_MOTION_NOTIFY};
+        int ranges = 0;
+        for (auto clients = xcb_record_get_context_intercepted_clients_iterator(context);
+             clients.rem > 0; xcb_record_client_info_next(&clients)) {
+            const xcb_record_range_t* range = xcb_record_client_info_ranges(clients.data);
+            for (uint32_t i = 0; i < clients.data->num_ranges; ++i, ++ranges)
+                QVERIFY(std::memcmp(&range[i], &motion, sizeof motion) == 0);
+        }
+        std::free(context);
+        QVERIFY(ranges > 0);
+    }
+
+    // Movements come through in order, each where it went and in order of time,
+    // while the keys, clicks and wheel turns typed before them give nothing.
+    void recordedMovements()
+    {
+        XConnection connection;
+        X11Record record(connection, clock);
+        QVERIFY2(record.isValid(), qPrintable(record.problem()));
+        QSignalSpy moved(&record, &Pointer::moved);
+        const double before = clock.uptime();
+        const KeyCode a = XKeysymToKeycode(xtest, XK_a);
+        fake([&] {
+            XTestFakeKeyEvent(xtest, a, True, CurrentTime);
+            XTestFakeKeyEvent(xtest, a, False, CurrentTime);
+            for (const unsigned button : {1u, 3u, 4u}) {
+                XTestFakeButtonEvent(xtest, button, True, CurrentTime);
+                XTestFakeButtonEvent(xtest, button, False, CurrentTime);
+            }
+        });
+        QList<QPointF> sent;
+        fake([&] {
+            for (int i = 0; i < 200; ++i) {
+                sent.append(QPointF(100 + i, 300 - i / 2));
+                XTestFakeMotionEvent(xtest, 0, 100 + i, 300 - i / 2, CurrentTime);
+            }
+        });
+        QList<PointerMotion> got;
+        QTRY_VERIFY([&] {
+            for (; !moved.isEmpty(); moved.removeFirst())
+                got += moved.first().at(0).value<QList<PointerMotion>>();
+            return got.size() >= sent.size();
+        }());
+        const double after = clock.uptime();
+        QList<QPointF> positions;
+        double previous = before;
+        for (const PointerMotion& motion : got) {
+            positions.append(motion.position);
+            QVERIFY(motion.uptime >= previous && motion.uptime <= after);
+            previous = motion.uptime;
+        }
+        QCOMPARE(positions, sent);
+    }
+
+    // A server without RECORD: the recorder says so and leaves nothing behind,
+    // so that the raw motion path can take over. (Xvfb has no switch for RECORD
+    // alone; this one has no XTEST either, which is not needed here.)
+    void noRecordExtension()
+    {
+        QProcess bare;
+        const QByteArray display =
+            startServer(bare, {QStringLiteral("-extension"), QStringLiteral("RECORD")});
+        QVERIFY(!display.isEmpty());
+        const QByteArray ours = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display);
+        {
+            XConnection connection;
+            QVERIFY(connection.isValid());
+            X11Record record(connection, clock);
+            QVERIFY(!record.isValid());
+            QCOMPARE(record.problem(), QStringLiteral("the X server has no RECORD extension"));
+            X11Pointer pointer(connection, clock, true);
+            QVERIFY(pointer.isValid());
+        }
+        qputenv("DISPLAY", ours);
+        bare.terminate();
+        bare.waitForFinished();
     }
 };
 

@@ -153,7 +153,7 @@ class TestSoak : public QObject
     FakeClock clock;
     MemoryDefaults defaults;
     FakeScreens screens;
-    FakePointer pointer;
+    FakePointer pointer{clock};
     FakePower power;
     std::unique_ptr<App> app;
     std::mt19937_64 rng{20261216};

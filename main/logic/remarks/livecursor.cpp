@@ -247,7 +247,8 @@ void LiveCursor::trackShake(QPointF p, double t)
         return;
     const QString quietKey = QStringLiteral("live.shakeQuietUntil");
     const QString firstKey = QStringLiteral("live.shakeFirstShown");
-    const double now = epochNow();
+    // The wall time of the movement, which may be handled a frame after it.
+    const double now = epochAt(t);
     double quietUntil = m_defaults.value(quietKey).toDouble();
     // The quiet lasts an hour from the stern remark. A mark further ahead than
     // that was set by a clock that has been put back since: the quiet then lasts
@@ -333,6 +334,13 @@ QString LiveCursor::todayKey() const
 double LiveCursor::epochNow() const
 {
     return double(m_clock.now().toMSecsSinceEpoch()) / 1000;
+}
+
+double LiveCursor::epochAt(double t) const
+{
+    // In whole milliseconds, as the wall clock counts.
+    const qint64 ago = qRound64((m_clock.uptime() - t) * 1000);
+    return double(m_clock.now().toMSecsSinceEpoch() - ago) / 1000;
 }
 
 void LiveCursor::startWaiting(bool force, std::optional<double> idle)

@@ -103,6 +103,8 @@ private:
     /// Day key of the store's working day: every per-day mark is kept under it.
     QString todayKey() const;
     double epochNow() const;
+    /// The wall time (seconds since the epoch) of the moment at uptime t.
+    double epochAt(double t) const;
     bool once(const QString& id);
     void startWaiting(bool force, std::optional<double> idle);
     bool remarkShown() const { return view && view->showing(); }

@@ -73,9 +73,13 @@ void Store::reload()
 
 void Store::commit()
 {
+    commit(m_clock.now());
+}
+
+void Store::commit(const QDateTime& now)
+{
     if (!(pending > 0))
         return;
-    const QDateTime now = m_clock.now();
     const double elapsed = double(lastCommitAt.msecsTo(now)) / 1000.0;
     if (elapsed > workingDayGap)
         dayDate = now;

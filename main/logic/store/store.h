@@ -52,6 +52,10 @@ public:
     void reload();
     /// Books pending into the day and hour tables of the working day.
     void commit();
+    /// The same, for distance covered at the moment at (a little before now when
+    /// movements are handled in batches): its hour, and its gap since the last
+    /// booking, decide where it goes.
+    void commit(const QDateTime& at);
     /// commit(), then writes the tables (and, once a day, the backup) if they changed.
     void save();
     /// "yyyy-MM-dd" of date in cal; string order of keys is date order.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/deviceinput.h"
+#include "platform/eventtimes.h"
 #include "platform/pointer.h"
 #include "virtualpointer.h"
 
 #include <QList>
 #include <QRectF>
+
+class Clock;
 
 /// The pointer as the devices move it, where no display server says where the
 /// pointer is: a virtual pointer inside the displays' logical rectangles, moved
@@ -14,7 +18,9 @@ class DevicePointer final : public Pointer
 {
     Q_OBJECT
 public:
-    using Pointer::Pointer;
+    explicit DevicePointer(const Clock& clock, QObject* parent = nullptr)
+        : Pointer(parent), m_clock(clock)
+    {}
 
     /// The displays' logical rectangles, in the tracker's coordinates.
     void setAreas(const QList<QRectF>& areas) { m_pointer.setAreas(areas); }
@@ -22,33 +28,15 @@ public:
     void setPosition(QPointF position) { m_pointer.setPosition(position); }
     QPointF position() const { return m_pointer.position(); }
 
-    /// A relative movement in logical pixels.
-    void moveBy(QPointF delta)
-    {
-        const QPointF from = m_pointer.position();
-        if (m_pointer.moveBy(delta))
-            announce(from);
-    }
-    /// An absolute device's position, x and y in 0..1 of all the displays.
-    void moveTo(QPointF fraction)
-    {
-        const QPointF from = m_pointer.position();
-        if (m_pointer.moveToFraction(fraction.x(), fraction.y()))
-            announce(from);
-    }
+    /// Device movements, oldest first: every position they take the pointer to
+    /// is reported, in one batch, at the time of its movement.
+    void take(const QList<DeviceMotion>& motions);
 
 private:
-    void announce(QPointF from)
-    {
-        // Unlike a position reported by a display server, the first movement of a
-        // device has a known start: said first, the first step is booked too.
-        if (!m_started) {
-            m_started = true;
-            Q_EMIT moved(from);
-        }
-        Q_EMIT moved(m_pointer.position());
-    }
-
+    const Clock& m_clock;
     VirtualPointer m_pointer;
     bool m_started = false;
+    EventTimes m_times;
+    /// Positions taken and not yet reported; their times still the device's.
+    QList<PointerMotion> m_batch;
 };

@@ -38,6 +38,19 @@ int Tracker::displayAt(QPointF p) const
 
 void Tracker::pointerMoved(QPointF p)
 {
+    const double now = m_clock.uptime();
+    handle(p, now, now);
+}
+
+void Tracker::pointerMoved(const QList<PointerMotion>& motions)
+{
+    const double now = m_clock.uptime();
+    for (const PointerMotion& motion : motions)
+        handle(motion.position, motion.uptime, now);
+}
+
+void Tracker::handle(QPointF p, double t, double now)
+{
     const int idx = displayAt(p);
     if (idx >= 0) {
         if (idx == lastIdx) {
@@ -54,18 +67,19 @@ void Tracker::pointerMoved(QPointF p)
     last = p;
     lastIdx = idx;
 
-    const double now = m_clock.uptime();
-    if (now - m_live.lastMove > activityGap)
-        m_live.activeSince = now;
-    m_live.lastMove = now;
+    if (t - m_live.lastMove > activityGap)
+        m_live.activeSince = t;
+    m_live.lastMove = t;
 
-    m_live.trackShake(p, now);
-    m_live.trackSpiral(p, now);
+    m_live.trackShake(p, t);
+    m_live.trackSpiral(p, t);
 
-    const double t = m_clock.uptime();
     if (t - lastTitleTime >= 1) {
         lastTitleTime = t;
-        m_store.commit();
+        // Booked as of the movement, which a batch handles up to a frame later:
+        // an hour or a working day may have turned in between.
+        m_store.commit(t == now ? m_clock.now()
+                                : m_clock.now().addMSecs(-qRound64((now - t) * 1000)));
         if (updateTitle)
             updateTitle();
     }

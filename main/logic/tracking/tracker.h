@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pointer.h"
 #include "screeninfo.h"
 
 #include <QList>
@@ -32,14 +33,20 @@ public:
     /// Called at most once a second, after the pending distance was booked.
     std::function<void()> updateTitle;
 
-    /// One pointer movement; p is where the pointer is now.
+    /// One pointer movement, just now; p is where the pointer is.
     void pointerMoved(QPointF p);
+    /// Movements in the order they happened, each handled as it would have been
+    /// the moment it happened: its own position and time decide the metres, the
+    /// stretch of activity, the gestures and the once-a-second booking.
+    void pointerMoved(const QList<PointerMotion>& motions);
     /// New displays: the next movement measures nothing, since its segment may
     /// span a display that moved or went away.
     void setScreens(QList<ScreenInfo> list);
 
 private:
     int displayAt(QPointF p) const;
+    /// One movement to p at uptime t, handled at uptime now.
+    void handle(QPointF p, double t, double now);
 
     const Clock& m_clock;
     const Defaults& m_defaults;

@@ -1,5 +1,7 @@
 #include "pointerdevices.h"
 
+#include "platform/batchedreader.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -80,8 +82,9 @@ void PointerDevices::start()
         updateProblem();
         return;
     }
-    m_liNotifier = new QSocketNotifier(libinput_get_fd(m_li), QSocketNotifier::Read, this);
-    connect(m_liNotifier, &QSocketNotifier::activated, this, &PointerDevices::dispatch);
+    // A mouse reports up to a thousand times a second: read in batches of a frame.
+    m_liReader = new BatchedReader(
+        libinput_get_fd(m_li), [this] { return dispatch(); }, this);
 
     // Watched before the scan, so that a device that arrives in between is not missed.
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
@@ -201,23 +204,29 @@ void PointerDevices::readMonitor()
     updateProblem();
 }
 
-void PointerDevices::dispatch()
+bool PointerDevices::dispatch()
 {
     if (libinput_dispatch(m_li) != 0)
-        return;
+        return false;
+    bool any = false;
     bool removed = false;
     while (libinput_event* event = libinput_get_event(m_li)) {
+        any = true;
         switch (libinput_event_get_type(event)) {
         case LIBINPUT_EVENT_POINTER_MOTION: {
             libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-            Q_EMIT movedBy(
-                QPointF(libinput_event_pointer_get_dx(p), libinput_event_pointer_get_dy(p)));
+            m_batch.append(
+                {DeviceMotion::Kind::By,
+                 QPointF(libinput_event_pointer_get_dx(p), libinput_event_pointer_get_dy(p)),
+                 double(libinput_event_pointer_get_time_usec(p)) / 1e6});
             break;
         }
         case LIBINPUT_EVENT_POINTER_MOTION_ABSOLUTE: {
             libinput_event_pointer* p = libinput_event_get_pointer_event(event);
-            Q_EMIT movedTo(QPointF(libinput_event_pointer_get_absolute_x_transformed(p, 1),
-                                   libinput_event_pointer_get_absolute_y_transformed(p, 1)));
+            m_batch.append({DeviceMotion::Kind::To,
+                            QPointF(libinput_event_pointer_get_absolute_x_transformed(p, 1),
+                                    libinput_event_pointer_get_absolute_y_transformed(p, 1)),
+                            double(libinput_event_pointer_get_time_usec(p)) / 1e6});
             break;
         }
         case LIBINPUT_EVENT_TABLET_TOOL_AXIS:
@@ -225,8 +234,10 @@ void PointerDevices::dispatch()
             libinput_event_tablet_tool* t = libinput_event_get_tablet_tool_event(event);
             if (libinput_event_tablet_tool_x_has_changed(t) ||
                 libinput_event_tablet_tool_y_has_changed(t))
-                Q_EMIT movedTo(QPointF(libinput_event_tablet_tool_get_x_transformed(t, 1),
-                                       libinput_event_tablet_tool_get_y_transformed(t, 1)));
+                m_batch.append({DeviceMotion::Kind::To,
+                                QPointF(libinput_event_tablet_tool_get_x_transformed(t, 1),
+                                        libinput_event_tablet_tool_get_y_transformed(t, 1)),
+                                double(libinput_event_tablet_tool_get_time_usec(t)) / 1e6});
             break;
         }
         case LIBINPUT_EVENT_DEVICE_REMOVED: {
@@ -247,8 +258,13 @@ void PointerDevices::dispatch()
         }
         libinput_event_destroy(event);
     }
+    if (!m_batch.isEmpty()) {
+        Q_EMIT moved(m_batch);
+        m_batch.clear();
+    }
     if (removed)
         updateProblem();
+    return any;
 }
 
 void PointerDevices::configure(libinput_device* device)

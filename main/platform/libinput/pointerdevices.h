@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+class BatchedReader;
 class QSocketNotifier;
 struct libinput;
 struct libinput_device;
@@ -62,7 +63,9 @@ private:
     void add(const QString& node);
     void remove(const QString& node);
     void readMonitor();
-    void dispatch();
+    /// Reads what the devices said and reports their movements as one batch;
+    /// whether there was anything.
+    bool dispatch();
     void configure(libinput_device* device);
     void updateProblem();
 
@@ -70,7 +73,7 @@ private:
     udev* m_udev = nullptr;
     udev_monitor* m_monitor = nullptr;
     libinput* m_li = nullptr;
-    QSocketNotifier* m_liNotifier = nullptr;
+    BatchedReader* m_liReader = nullptr;
     QSocketNotifier* m_monitorNotifier = nullptr;
     /// Open devices by event node; each holds a reference.
     std::map<QString, libinput_device*> m_open;
@@ -80,4 +83,6 @@ private:
     /// The error of the latest open, for add().
     int m_openError = 0;
     bool m_active = true;
+    /// Movements read and not yet reported.
+    QList<DeviceMotion> m_batch;
 };

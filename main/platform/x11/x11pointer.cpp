@@ -1,5 +1,6 @@
 #include "x11pointer.h"
 
+#include "platform/clock.h"
 #include "xconnection.h"
 
 #include <xcb/xcbext.h>
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-X11Pointer::X11Pointer(XConnection& connection, bool motion, QObject* parent)
-    : Pointer(parent), m_conn(connection), m_motion(motion)
+X11Pointer::X11Pointer(XConnection& connection, const Clock& clock, bool motion, QObject* parent)
+    : Pointer(parent), m_conn(connection), m_clock(clock), m_motion(motion)
 {
     xcb_connection_t* c = m_conn.get();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
@@ -132,29 +133,39 @@ void X11Pointer::onEvent(const void* event)
     if (m_count == m_waiting.size())
         return;
     const xcb_query_pointer_cookie_t cookie = xcb_query_pointer(m_conn.get(), m_conn.root());
-    m_waiting[(m_head + m_count) % m_waiting.size()] = cookie.sequence;
+    const auto* raw = static_cast<const xcb_input_raw_motion_event_t*>(event);
+    m_waiting[(m_head + m_count) % m_waiting.size()] = {cookie.sequence, raw->time};
     ++m_count;
 }
 
 bool X11Pointer::takeReply()
 {
-    if (m_count == 0)
-        return false;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
-    if (xcb_poll_for_reply(m_conn.get(), m_waiting[m_head], &reply, &error) == 0)
+    if (m_count == 0 ||
+        xcb_poll_for_reply(m_conn.get(), m_waiting[m_head].sequence, &reply, &error) == 0) {
+        report();
         return false;
+    }
+    const uint32_t time = m_waiting[m_head].time;
     m_head = (m_head + 1) % m_waiting.size();
     --m_count;
     if (reply) {
         const auto* p = static_cast<const xcb_query_pointer_reply_t*>(reply);
         // On another X screen of the same display the coordinates are not ours.
-        const bool ours = p->same_screen != 0;
-        const QPointF position(p->root_x, p->root_y);
+        if (p->same_screen != 0)
+            m_batch.append({QPointF(p->root_x, p->root_y), m_serverSeconds(time)});
         std::free(reply);
-        if (ours)
-            Q_EMIT moved(position);
     }
     std::free(error);
     return true;
+}
+
+void X11Pointer::report()
+{
+    if (m_batch.isEmpty())
+        return;
+    m_times.toUptime(m_batch, m_clock.uptime());
+    Q_EMIT moved(m_batch);
+    m_batch.clear();
 }

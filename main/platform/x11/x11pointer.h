@@ -1,24 +1,30 @@
 #pragma once
 
+#include "platform/eventtimes.h"
 #include "platform/pointer.h"
 
 #include <array>
 #include <cstdint>
 
+class Clock;
 class XConnection;
 
 /// Pointer movements from XInput2 raw motion on the root window: every motion of
 /// every pointing device, whichever window is under it or has grabbed it. Raw
 /// events carry no position, so each one asks the server where the pointer is
 /// now; the questions are sent without waiting and the answers are taken as they
-/// arrive, in order.
+/// arrive, in order. Each answer must be asked for as its event comes, or it
+/// would hold a later position: so this path reads every event as it arrives,
+/// and reports the answers each read collected. Where the server records core
+/// motion, X11Record does better; this is what works everywhere.
 class X11Pointer final : public Pointer
 {
     Q_OBJECT
 public:
     /// motion: report movements; off, only presses are watched (another source
     /// counts the movements, and a metre must never be counted twice).
-    explicit X11Pointer(XConnection& connection, bool motion = true, QObject* parent = nullptr);
+    X11Pointer(XConnection& connection, const Clock& clock, bool motion = true,
+               QObject* parent = nullptr);
 
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
@@ -41,22 +47,35 @@ private:
     void onEvent(const void* event);
     void select(bool presses);
     bool takeReply();
+    /// Reports the positions collected so far.
+    void report();
 
     void readModifierKeys();
 
     XConnection& m_conn;
+    const Clock& m_clock;
     /// Keycodes of Shift, Control, Alt and Super, whose press alone is no press.
     std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
     bool m_motion = true;
     /// How many want presses reported.
     int m_pressWatchers = 0;
-    /// Sequence numbers of the position questions still unanswered, oldest first.
-    /// When it is full the server is far behind; the next answer after that
-    /// already holds the newer position, so nothing is lost but a corner.
-    std::array<unsigned int, 256> m_waiting{};
+    /// The position questions still unanswered, oldest first: the request's
+    /// sequence number and the server time of the movement that asked it. When it
+    /// is full the server is far behind; the next answer after that already holds
+    /// the newer position, so nothing is lost but a corner.
+    struct Question
+    {
+        unsigned int sequence = 0;
+        uint32_t time = 0;
+    };
+    std::array<Question, 256> m_waiting{};
     size_t m_head = 0;
     size_t m_count = 0;
+    ServerSeconds m_serverSeconds;
+    EventTimes m_times;
+    /// Answers taken and not yet reported; their times still the server's.
+    QList<PointerMotion> m_batch;
 };
 
 /// Whether an XInput2 raw motion event (as xcb delivers it) moves the pointer:

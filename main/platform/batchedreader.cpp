@@ -1,0 +1,42 @@
+#include "batchedreader.h"
+
+BatchedReader::BatchedReader(int fd, std::function<bool()> drain, QObject* parent)
+    : QObject(parent), m_drain(std::move(drain)), m_notifier(fd, QSocketNotifier::Read)
+{
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(frameMs);
+    connect(&m_notifier, &QSocketNotifier::activated, this, &BatchedReader::onReadable);
+    connect(&m_frame, &QTimer::timeout, this, &BatchedReader::onFrame);
+    m_notifier.setEnabled(false);
+    m_frame.start();
+}
+
+void BatchedReader::onReadable()
+{
+    // Read now, then let the next batch gather for a frame; the descriptor stays
+    // unwatched meanwhile, or every event would wake the loop again.
+    m_notifier.setEnabled(false);
+    m_drain();
+    if (!m_stopped)
+        m_frame.start();
+}
+
+void BatchedReader::onFrame()
+{
+    if (m_drain()) {
+        if (!m_stopped)
+            m_frame.start();
+        return;
+    }
+    // A frame without input: the pointer rests. The descriptor is level
+    // triggered, so input that came after the read above still wakes us.
+    if (!m_stopped)
+        m_notifier.setEnabled(true);
+}
+
+void BatchedReader::stop()
+{
+    m_stopped = true;
+    m_frame.stop();
+    m_notifier.setEnabled(false);
+}
