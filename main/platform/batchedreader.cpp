@@ -3,7 +3,8 @@
 BatchedReader::BatchedReader(int fd, std::function<bool()> drain, QObject* parent)
     : QObject(parent), m_drain(std::move(drain)), m_notifier(fd, QSocketNotifier::Read)
 {
-    m_frame.setSingleShot(true);
+    // Repeating while input comes, so a moving pointer costs one timer, not one
+    // started anew each frame.
     m_frame.setInterval(frameMs);
     connect(&m_notifier, &QSocketNotifier::activated, this, &BatchedReader::onReadable);
     connect(&m_frame, &QTimer::timeout, this, &BatchedReader::onFrame);
@@ -23,15 +24,12 @@ void BatchedReader::onReadable()
 
 void BatchedReader::onFrame()
 {
-    if (m_drain()) {
-        if (!m_stopped)
-            m_frame.start();
+    if (m_drain() || m_stopped)
         return;
-    }
     // A frame without input: the pointer rests. The descriptor is level
     // triggered, so input that came after the read above still wakes us.
-    if (!m_stopped)
-        m_notifier.setEnabled(true);
+    m_frame.stop();
+    m_notifier.setEnabled(true);
 }
 
 void BatchedReader::stop()

@@ -78,8 +78,7 @@ void Tracker::handle(QPointF p, double t, double now)
         lastTitleTime = t;
         // Booked as of the movement, which a batch handles up to a frame later:
         // an hour or a working day may have turned in between.
-        m_store.commit(t == now ? m_clock.now()
-                                : m_clock.now().addMSecs(-qRound64((now - t) * 1000)));
+        m_store.commit(m_clock.now().addMSecs(-qRound64((now - t) * 1000)));
         if (updateTitle)
             updateTitle();
     }

@@ -66,11 +66,10 @@ X11Record::X11Record(XConnection& control, const Clock& clock, QObject* parent)
         return;
     }
     m_sequence = xcb_record_enable_context(m_data, m_context).sequence;
-    xcb_flush(m_data);
-    // The first answer is the start of the data, or the reason there is none.
-    void* first = nullptr;
+    // The first answer is the start of the data, or the reason there is none;
+    // every later one is a block of recorded events, read as it comes.
     xcb_generic_error_t* error = nullptr;
-    first = xcb_wait_for_reply(m_data, m_sequence, &error);
+    void* first = xcb_wait_for_reply(m_data, m_sequence, &error);
     const auto* start = static_cast<const xcb_record_enable_context_reply_t*>(first);
     const bool started = start && start->category == startOfData;
     std::free(first);
