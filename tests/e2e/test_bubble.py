@@ -9,10 +9,10 @@ see-through window), with the program's remarks logged:
    the pointer (capsule 10 px right of and 20 px below it) showing the remark;
    a screenshot of it is kept; a click elsewhere sends it away.
 2. With remarks switched off (ToggleLive) LiveDemo shows nothing.
-3. Back on, four circles drawn through XTEST bring "Will you ever calm down?", and
-   seven quick strokes to and fro "Easy there!": first with the core motion the
-   server records (PointerSource "x11-record"), then again in a fresh home with
-   the program forced onto XInput 2's raw motion (--pointer=x11-xi2).
+3. Back on, seven quick strokes to and fro drawn through XTEST bring "Easy
+   there!", and four circles "Will you ever calm down?": first with the core
+   motion the server records (PointerSource "x11-record"), then again in a fresh
+   home with the program forced onto XInput 2's raw motion (--pointer=x11-xi2).
 """
 
 import os
@@ -66,16 +66,10 @@ def pointer(desktop):
 
 
 def gestures(desktop, xmove, log_path, source):
-    """Circles, then shaking, with the program reading the pointer through source."""
+    """Shaking, then circles, with the program reading the pointer through source;
+    the last bubble is left up."""
     said = desktop.property("PointerSource")
     check(said == source, f"PointerSource is {said!r}, expected {source!r}")
-    # Four circles of radius 50 without a pause.
-    desktop.run_tool([xmove, "rate", "120", "4", "--circle", "600,500,50", "--speed", "4"])
-    check(wait_bubbles(desktop, 1, 10), f"{source}: no bubble after four circles")
-    said = remarks(log_path)
-    check(said[-1] == "Will you ever calm down?", f"{source}: after the circles: {said}")
-    desktop.run_tool(["xdotool", "click", "1"])
-    check(wait_bubbles(desktop, 0, 2), f"{source}: the bubble stayed after a click")
     # Seven strokes of 320 px, each in well under the 0.4 s a quick one takes.
     desktop.run_tool([xmove, "path", *["300,700", "620,700"] * 4, "--step", "16",
                       "--interval-us", "2000"])
@@ -84,7 +78,12 @@ def gestures(desktop, xmove, log_path, source):
     check(said[-1] == "Easy there!", f"{source}: after shaking: {said}")
     desktop.run_tool(["xdotool", "click", "1"])
     check(wait_bubbles(desktop, 0, 2), f"{source}: the bubble stayed after a click")
-    return f"{source}: circles, then shaking: {said[-2]!r}, {said[-1]!r}"
+    # Four circles of radius 50 without a pause.
+    desktop.run_tool([xmove, "rate", "120", "4", "--circle", "600,500,50", "--speed", "4"])
+    check(wait_bubbles(desktop, 1, 10), f"{source}: no bubble after four circles")
+    said = remarks(log_path)
+    check(said[-1] == "Will you ever calm down?", f"{source}: after the circles: {said}")
+    return f"{source}: shaking, then circles: {said[-2]!r}, {said[-1]!r}"
 
 
 def run(desktop, roamwise, xmove):

@@ -236,6 +236,18 @@ def moved(desktop):
                     get(desktop, "TodayMeters"))
 
 
+def settled(desktop):
+    """TodayMeters once it has stopped changing: the movement so far all counted."""
+    metres = get(desktop, "TodayMeters")
+    for _ in range(50):
+        time.sleep(0.2)
+        now = get(desktop, "TodayMeters")
+        if now == metres:
+            return now
+        metres = now
+    raise Failure("TodayMeters kept changing with the pointer at rest")
+
+
 def with_tray(desktop, roamwise, version, notes):
     home = "menu"
     today = seed(desktop, home, version)
@@ -341,10 +353,14 @@ def with_tray(desktop, roamwise, version, notes):
     # 6. Quit saves what was moved just before.
     desktop.run_tool(["xdotool", "key", "Escape"])
     wait_closed(desktop, "Escape")
-    metres = moved(desktop)
+    moved(desktop)
     frame = open_menu(desktop)
-    # "Выйти" now, in the place of "Quit".
-    click(desktop, row_centre(frame, ROWS_EN, "Quit"))
+    # "Выйти" now, in the place of "Quit". The pointer goes there first, and the
+    # metres are read after: a jump of the pointer is movement too.
+    x, y = row_centre(frame, ROWS_EN, "Quit")
+    desktop.run_tool(["xdotool", "mousemove", str(x), str(y)])
+    metres = settled(desktop)
+    desktop.run_tool(["xdotool", "click", "1"])
     check(program.wait(timeout=30) == 0, f"exit code {program.returncode} after Quit")
     saved = saved_metres(desktop, home, today)
     check(saved_all(saved, metres), f"saved {saved} m, the program had {metres} m")
@@ -357,8 +373,9 @@ def at_pointer(desktop, roamwise, home, today, tray, notes):
     tray.terminate()
     tray.wait(timeout=10)
     program = start(desktop, roamwise, home, "roamwise-2.log", "")
-    metres = moved(desktop)
+    moved(desktop)
     desktop.run_tool(["xdotool", "mousemove", "400", "300"])
+    metres = settled(desktop)
     frame = open_menu(desktop)
     check(frame[:2] == (400 - PAD[1], 300 - PAD[0]),
           f"panel at {frame[0]},{frame[1]} for the pointer at 400,300")

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <fcntl.h>
@@ -13,8 +14,9 @@
 class PrivateXServer
 {
 public:
-    /// Starts it with one screen of size ("800x600"); false when it would not.
-    bool start(const QString& size)
+    /// Starts it with one screen of size ("800x600") and any further arguments
+    /// of Xvfb's; false when it would not.
+    bool start(const QString& size, const QStringList& arguments = {})
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -22,10 +24,11 @@ public:
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
         m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                       QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                   size + QStringLiteral("x24"), QStringLiteral("-nolisten"),
+                                   QStringLiteral("tcp")} +
+                           arguments);
         ::close(fds[1]);
         if (!m_server.waitForStarted()) {
             ::close(fds[0]);

@@ -2,8 +2,9 @@
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11record.h"
 #include "platform/x11/xconnection.h"
+#include "privatexserver.h"
 
-#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,9 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 // What the X server's events become, on a real Xvfb driven through XTEST: raw
 // events (scrolling is not movement, a modifier key alone is not a press), and
@@ -25,32 +24,9 @@ class TestX11Pointer : public QObject
 {
     Q_OBJECT
 
-    QProcess server;
+    PrivateXServer server;
     Display* xtest = nullptr;
     SystemClock clock;
-
-    /// Starts Xvfb with extra arguments; its display name, or "" when it failed.
-    static QByteArray startServer(QProcess& process, const QStringList& extra = {})
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return {};
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
-        process.start(QStringLiteral("Xvfb"),
-                      QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                  QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                  QStringLiteral("tcp")} +
-                          extra);
-        ::close(fds[1]);
-        QByteArray number;
-        char c = 0;
-        while (process.waitForStarted() && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        return number.isEmpty() ? QByteArray() : ":" + number;
-    }
 
     /// Until the server has handled every request of connection (the selection of
     /// events above all): XTEST's events come on another connection, and the
@@ -70,9 +46,7 @@ class TestX11Pointer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QByteArray display = startServer(server);
-        QVERIFY2(!display.isEmpty(), "Xvfb (Debian: xvfb) is needed");
-        qputenv("DISPLAY", display);
+        QVERIFY(server.start(QStringLiteral("800x600")));
         xtest = XOpenDisplay(nullptr);
         QVERIFY(xtest);
     }
@@ -81,8 +55,6 @@ private Q_SLOTS:
     {
         if (xtest)
             XCloseDisplay(xtest);
-        server.terminate();
-        server.waitForFinished();
     }
 
     // Motion on x or y moves the pointer; a wheel's or a touchpad's scrolling comes
@@ -239,24 +211,18 @@ private Q_SLOTS:
     // alone; this one has no XTEST either, which is not needed here.)
     void noRecordExtension()
     {
-        QProcess bare;
-        const QByteArray display =
-            startServer(bare, {QStringLiteral("-extension"), QStringLiteral("RECORD")});
-        QVERIFY(!display.isEmpty());
-        const QByteArray ours = qgetenv("DISPLAY");
-        qputenv("DISPLAY", display);
-        {
-            XConnection connection;
-            QVERIFY(connection.isValid());
-            X11Record record(connection, clock);
-            QVERIFY(!record.isValid());
-            QCOMPARE(record.problem(), QStringLiteral("the X server has no RECORD extension"));
-            X11Pointer pointer(connection, clock, true);
-            QVERIFY(pointer.isValid());
-        }
-        qputenv("DISPLAY", ours);
-        bare.terminate();
-        bare.waitForFinished();
+        const auto ours =
+            qScopeGuard([display = qgetenv("DISPLAY")] { qputenv("DISPLAY", display); });
+        PrivateXServer bare;
+        QVERIFY(bare.start(QStringLiteral("800x600"),
+                           {QStringLiteral("-extension"), QStringLiteral("RECORD")}));
+        XConnection connection;
+        QVERIFY(connection.isValid());
+        X11Record record(connection, clock);
+        QVERIFY(!record.isValid());
+        QCOMPARE(record.problem(), QStringLiteral("the X server has no RECORD extension"));
+        X11Pointer pointer(connection, clock, true);
+        QVERIFY(pointer.isValid());
     }
 };
 

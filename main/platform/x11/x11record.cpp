@@ -95,6 +95,8 @@ X11Record::~X11Record()
         xcb_record_free_context(c, m_context);
         xcb_flush(c);
     }
+    // The descriptor is watched no more before it closes.
+    delete m_reader;
     if (m_data)
         xcb_disconnect(m_data);
 }
