@@ -40,9 +40,9 @@ MONITORS = [
     ("PROJ", (960, 0, 960, 1080), 0, 0),
 ]
 READY_SECONDS = 60
-# The program may read a position after the pointer moved on: at a corner that
-# cuts a little off, so the path rests at each corner and a hair is allowed.
-TOLERANCE = 0.002
+# Recorded motion comes with its positions, so the path is booked exactly; a
+# hair is left for the float sums.
+TOLERANCE = 0.0005
 
 
 def diagonal_width(inches, w, h):
