@@ -122,6 +122,15 @@ void App::reloadScreens()
     Q_EMIT displaysChanged();
 }
 
+namespace {
+
+QString noDisplayCalled(const QString& name)
+{
+    return QStringLiteral("there is no display called \"%1\"").arg(name);
+}
+
+} // namespace
+
 std::optional<DisplaySize> App::display(const QString& name) const
 {
     for (const DisplaySize& d : displays()) {
@@ -135,7 +144,7 @@ QString App::setDisplayWidth(const QString& name, double widthMm)
 {
     const std::optional<DisplaySize> d = display(name);
     if (!d)
-        return QStringLiteral("there is no display called \"%1\"").arg(name);
+        return noDisplayCalled(name);
     const QString why = storeDisplayWidth(m_platform.defaults, *d, widthMm);
     if (!why.isEmpty())
         return why;
@@ -150,7 +159,7 @@ QString App::resetDisplayWidth(const QString& name)
 {
     const std::optional<DisplaySize> d = display(name);
     if (!d)
-        return QStringLiteral("there is no display called \"%1\"").arg(name);
+        return noDisplayCalled(name);
     store.commit();
     removeDisplayWidth(m_platform.defaults, d->identity);
     m_platform.defaults.flush();
@@ -158,7 +167,7 @@ QString App::resetDisplayWidth(const QString& name)
     return {};
 }
 
-bool App::showCalibration(const QString& name)
+QString App::showCalibration(const QString& name)
 {
     const QList<DisplaySize> all = displays();
     const auto it = std::find_if(all.begin(), all.end(), [&name](const DisplaySize& d) {
@@ -169,8 +178,8 @@ bool App::showCalibration(const QString& name)
     else if (name.isEmpty() && !all.isEmpty())
         Q_EMIT calibrationRequested(all.first());
     else
-        return false;
-    return true;
+        return noDisplayCalled(name);
+    return {};
 }
 
 void App::toggleLang()

@@ -107,8 +107,8 @@ public:
     /// Back to the width the display called name reports; "" when done, else why not.
     QString resetDisplayWidth(const QString& name);
     /// Opens the window that measures the display called name; "" for the first
-    /// display measured by guess, or the primary one. False when there is no such display.
-    bool showCalibration(const QString& name);
+    /// display measured by guess, or the primary one. "" when it opens, else why not.
+    QString showCalibration(const QString& name);
 
     // Actions, from the tray, the menu and D-Bus.
     void toggleMenu();

@@ -170,8 +170,8 @@ void RoamwiseAdaptor::ResetDisplayWidth(const QString& name)
 
 void RoamwiseAdaptor::ShowCalibration(const QString& name)
 {
-    if (!m_app.showCalibration(name))
-        m_object.refuse(QStringLiteral("there is no display called \"%1\"").arg(name));
+    if (const QString why = m_app.showCalibration(name); !why.isEmpty())
+        m_object.refuse(why);
 }
 
 ApplicationAdaptor::ApplicationAdaptor(App& app, BusObject& object)

@@ -1,7 +1,6 @@
 #include "calibrationmodel.h"
 
 #include "logic/tracking/displaysizes.h"
-#include "logic/tracking/screeninfo.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -110,11 +109,12 @@ bool CalibrationModel::reset()
     const QString why = m_reset ? m_reset(m_display.name) : QString();
     m_error = why;
     if (why.isEmpty()) {
-        const bool reported =
-            implausibleWidth(m_display.reportedMm, m_display.frame.width()).isEmpty();
-        m_display.source = reported ? QStringLiteral("reported") : QStringLiteral("fallback");
-        m_display.usedMm =
-            reported ? m_display.reportedMm : m_display.frame.width() * fallbackMpp * 1000;
+        // What the display reports, judged as for any display without a user's width.
+        const DisplaySize reported =
+            displaySizes({Monitor(m_display.frame, m_display.reportedMm, m_display.name)}, {})
+                .first();
+        m_display.source = widthSourceName(reported.source);
+        m_display.usedMm = reported.usedMm;
     }
     Q_EMIT changed();
     return why.isEmpty();
