@@ -11,7 +11,7 @@ on an Xvfb with two RandR monitors, with a flat acceleration profile, so every
 device count is one logical pixel:
 
 1. The mouse (event9) moves right 800 pixels from (100, 540), then left 1200: 900
-   back to the left edge, and 300 pushing against it. The metres are exactly the
+   back to the left edge, and 300 pushing against it, in steps of 50. The metres are exactly the
    1700 pixels travelled inside the left monitor, nothing for the push.
 2. PointerSource says "libinput" and PointerProblem is empty.
 3. The mouse is pulled out: the program lives on, PointerSource says "none" and
@@ -33,13 +33,17 @@ import time
 
 sys.dont_write_bytecode = True
 
-from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
+from umockbed import WHOLE_REPORTS, Testbed, spin, udev_script  # noqa: E402
 from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
+# Steps of 50 pixels keep each recording short enough to be queued whole, so
+# the program may be held up at its start for any time and still read every event.
+STEP = 50
+RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 16, 24, 6
+assert RIGHT_STEPS + LEFT_STEPS <= WHOLE_REPORTS
 # Every step inside the left monitor counts; the push against its edge does not.
 FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
 REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000

@@ -17,6 +17,13 @@ from gi.repository import GLib, UMockdev  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libinput")
 STEP = 10
+# An emulated node is a pseudo-terminal, whose line discipline holds 4096 bytes. A
+# reader that stalls while more than that is queued is handed a cut event (4096 is no
+# multiple of an event's 24 bytes), and libinput then stops reading the device for
+# good. A recording of at most this many reports (a motion and its SYN each) always
+# fits whole, so a reader held up for any time (a loaded machine, the sanitizers)
+# still gets every event; longer ones are for readers that keep up.
+WHOLE_REPORTS = 4096 // 48
 # Each device of the testbed: node number and udev database entry.
 MOUSE_DB = "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n"
 KEYBOARD_DB = "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\nG:seat\nQ:seat\n"
