@@ -183,8 +183,9 @@ def body(desktop, roamwise, shim):
     check(abs(metres - expected) < 1e-6, f"{metres} m for {STEPS * STEP} px; expected {expected} "
           f"for an output {width_mm} mm wide")
     notes.append(f"{metres:.6f} m for {STEPS * STEP} px on an output {width_mm} mm wide")
-    # The output's identity is the maker and model the compositor gives (no EDID
-    # reaches a Wayland client), and its width the reported one.
+    # The output's identity is the maker and model the compositor gives (a headless
+    # output has no connector of the kernel's to read an EDID from), and its width
+    # the reported one.
     make, model = (part.strip().strip('"') for part in geometry.split(",")[5:7])
     shown = subprocess.run([roamwise, "displays", "--json"], env=env, capture_output=True,
                            text=True, timeout=30)

@@ -1,3 +1,4 @@
+#include "edid.h"
 #include "logic/tracking/displaysizes.h"
 #include "platform/x11/x11screens.h"
 #include "platform/x11/xconnection.h"
@@ -17,27 +18,6 @@ class TestX11Screens : public QObject
     Q_OBJECT
 
     PrivateXServer server;
-
-    /// An EDID block of a Dell monitor with a text serial.
-    static QByteArray dellEdid()
-    {
-        QByteArray b(128, '\0');
-        const char header[8] = {0, '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', 0};
-        b.replace(0, 8, QByteArray(header, 8));
-        b[8] = '\x10'; // "DEL"
-        b[9] = '\xac';
-        b[10] = '\xb4';
-        b[11] = '\xa0';
-        b[18] = 1;
-        b[19] = 4;
-        b[93] = '\xff';
-        b.replace(95, 13, "7MT0186L0RML\n");
-        uchar sum = 0;
-        for (int i = 0; i < 127; ++i)
-            sum = uchar(sum + uchar(b[i]));
-        b[127] = char(uchar(0x100 - sum));
-        return b;
-    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(server.start(QStringLiteral("1280x1024"))); }
@@ -68,11 +48,11 @@ private Q_SLOTS:
         xcb_intern_atom_reply_t* atom =
             xcb_intern_atom_reply(driver, xcb_intern_atom(driver, false, 4, "EDID"), nullptr);
         QVERIFY(atom);
-        const QByteArray edid = dellEdid();
+        const QByteArray blob = edid("DEL", 0xa0b4, 0, "7MT0186L0RML");
         QSignalSpy changed(&screens, &Screens::changed);
         xcb_randr_change_output_property(driver, output, atom->atom, XCB_ATOM_INTEGER, 8,
-                                         XCB_PROP_MODE_REPLACE, uint32_t(edid.size()),
-                                         edid.constData());
+                                         XCB_PROP_MODE_REPLACE, uint32_t(blob.size()),
+                                         blob.constData());
         std::free(atom);
         xcb_flush(driver);
         QVERIFY(changed.wait(5000));
@@ -80,7 +60,7 @@ private Q_SLOTS:
 
         monitors = screens.monitors();
         QCOMPARE(monitors.size(), 1);
-        QCOMPARE(monitors[0].edid, edid);
+        QCOMPARE(monitors[0].edid, blob);
         QCOMPARE(displayIdentity(monitors[0]), QStringLiteral("DEL-A0B4-7MT0186L0RML"));
     }
 };

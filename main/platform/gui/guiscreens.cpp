@@ -1,9 +1,42 @@
 #include "guiscreens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
-GuiScreens::GuiScreens(QObject* parent) : Screens(parent)
+QByteArray connectorEdid(const QString& drmRoot, const QString& connector)
+{
+    if (connector.isEmpty())
+        return {};
+    QByteArray found;
+    const QStringList entries = QDir(drmRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        // "card0-DP-1": the device's number, then the connector's name. The name is
+        // compared, never made into a path.
+        if (!entry.startsWith(QLatin1String("card")))
+            continue;
+        const qsizetype dash = entry.indexOf(u'-');
+        bool number = false;
+        entry.mid(4, dash - 4).toUInt(&number);
+        if (dash < 0 || !number || QStringView(entry).mid(dash + 1) != connector)
+            continue;
+        QFile file(drmRoot + u'/' + entry + QStringLiteral("/edid"));
+        // A connector with nothing attached has an empty EDID.
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray edid = file.read(32 * 1024);
+        if (edid.isEmpty())
+            continue;
+        if (!found.isEmpty() && found != edid)
+            return {};
+        found = edid;
+    }
+    return found;
+}
+
+GuiScreens::GuiScreens(QString drmRoot, QObject* parent)
+    : Screens(parent), m_drmRoot(std::move(drmRoot))
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
@@ -31,6 +64,7 @@ QList<Monitor> GuiScreens::monitors() const
             continue;
         Monitor monitor{QRectF(screen->geometry()), screen->physicalSize().width()};
         monitor.name = screen->name();
+        monitor.edid = connectorEdid(m_drmRoot, monitor.name);
         monitor.manufacturer = screen->manufacturer();
         monitor.model = screen->model();
         monitor.serialNumber = screen->serialNumber();
