@@ -85,6 +85,17 @@ def geometry(desktop, window):
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
+def geometry_if_there(desktop, window):
+    """The window's geometry, or None if it has gone since it was found: a window
+    awaited to go (the icon, the chart closing) may go between the two questions."""
+    done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                          env=desktop.tool_env(), capture_output=True, text=True, timeout=10)
+    if done.returncode != 0:
+        return None
+    values = dict(line.split("=", 1) for line in done.stdout.split())
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
 def wait_for(what, condition, seconds=10):
     deadline = time.monotonic() + seconds
     while True:
@@ -109,7 +120,8 @@ def wait_closed(desktop, why):
 def chart_window(desktop):
     """The chart window, if open: named "Roamwise" like the tray item, but 720 wide."""
     for window in search(desktop, "^Roamwise$"):
-        if geometry(desktop, window)[2] == 720:
+        frame = geometry_if_there(desktop, window)
+        if frame and frame[2] == 720:
             return window
     return None
 
@@ -117,8 +129,8 @@ def chart_window(desktop):
 def tray_item(desktop):
     """The tray item's window, embedded in the tray host (it has no name of its own)."""
     for window in search(desktop, "^roamwise$", by="--class"):
-        _, _, w, h = geometry(desktop, window)
-        if 1 < w < 100 and 1 < h < 100:
+        frame = geometry_if_there(desktop, window)
+        if frame and 1 < frame[2] < 100 and 1 < frame[3] < 100:
             return window
     return None
 
