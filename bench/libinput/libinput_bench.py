@@ -33,9 +33,8 @@ from umockbed import Testbed, spin, udev_script  # noqa: E402
 from xdesktop import Desktop, Failure  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
-# The recording starts this long after the device is opened: both subjects are
-# up and idle by then, so only the events are measured.
-LEAD_SECONDS = 3.0
+# How long a subject is given to settle after its start before the mouse moves.
+SETTLE_SECONDS = 3.0
 
 
 def cpu_seconds(pid):
@@ -47,7 +46,7 @@ def cpu_seconds(pid):
 
 def measure(desktop, bed, number, name, argv, seconds, shim):
     steps = ([10] * 50 + [-10] * 50) * int(seconds * 10)
-    syspath = bed.plug_mouse(number, steps, interval=0.001, lead=LEAD_SECONDS)
+    syspath = bed.plug_mouse(number)
     bed.announce(syspath, "add")
     env = desktop.program_env("home-" + name + str(number))
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise"), exist_ok=True)
@@ -68,7 +67,9 @@ def measure(desktop, bed, number, name, argv, seconds, shim):
             if process.poll() is not None or time.monotonic() > deadline:
                 raise Failure(f"roamwise did not start ({process.poll()})")
             spin(0.1)
-    spin(max(0.0, started + LEAD_SECONDS - 0.2 - time.monotonic()))
+    # Both are up and idle now, with the device open: only the events are measured.
+    spin(max(0.0, started + SETTLE_SECONDS - time.monotonic()))
+    bed.move(number, steps, interval=0.001, lead=0.2)
     t0, c0 = time.monotonic(), cpu_seconds(process.pid)
     spin(seconds + 0.6)
     t1, c1 = time.monotonic(), cpu_seconds(process.pid)

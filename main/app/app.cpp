@@ -58,7 +58,10 @@ void App::start()
         store.dayDate = m_platform.clock.now();
         booked();
     });
-    connect(&m_platform.power, &Power::aboutToSleep, this, [this] { store.save(); });
+    connect(&m_platform.power, &Power::aboutToSleep, this, [this] {
+        m_platform.pointer.flush();
+        store.save();
+    });
     m_minute.setInterval(60 * 1000);
     // Coarse: the timer may be batched with other wake-ups, as a minute's chores allow.
     m_minute.setTimerType(Qt::CoarseTimer);
@@ -199,6 +202,8 @@ void App::reopen()
 
 void App::willTerminate()
 {
+    // What the pointer did before the request is booked in what is saved.
+    m_platform.pointer.flush();
     store.save();
     m_platform.defaults.flush();
 }

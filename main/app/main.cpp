@@ -98,7 +98,7 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
         pointer.setPosition(displays.first().center());
     QObject::connect(&screens, &Screens::changed, &pointer,
                      [&pointer, areas] { pointer.setAreas(areas()); });
-    QObject::connect(&devices, &DeviceInput::moved, &pointer, &DevicePointer::take);
+    pointer.setSource(&devices);
     const auto report = [&app, &devices] {
         const QString problem = problemText(devices.problem());
         const bool counting = devices.problem() == DeviceInput::Problem::None;

@@ -43,6 +43,8 @@ public:
     /// Lets go of the devices while another session has the seat, and takes them
     /// back when it returns.
     virtual void setActive(bool active) = 0;
+    /// Reads at once what the devices have queued, without waiting for the batch.
+    virtual void flush() = 0;
 
 Q_SIGNALS:
     /// The movements read since the last report, oldest first; read in batches

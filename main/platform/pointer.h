@@ -21,6 +21,11 @@ class Pointer : public QObject
 public:
     using QObject::QObject;
 
+    /// Reports at once every movement that has arrived and waits for its batch,
+    /// before the history is saved for good (quitting, going to sleep): a movement
+    /// made before that moment is counted in what is saved.
+    virtual void flush() {}
+
 Q_SIGNALS:
     /// The pointer moved: every position it took since the last report, oldest
     /// first, each with the time of its own movement. A source may gather a frame's

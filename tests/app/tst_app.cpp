@@ -182,6 +182,31 @@ private Q_SLOTS:
         QCOMPARE(app->store.hours.value("2025-03-08")[0], 7.0);
     }
 
+    // A movement the source still holds for its next batch is made before the
+    // program quits or the machine sleeps: it is in what is saved then.
+    void heldMovementIsSaved_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("quit") << true;
+        QTest::newRow("sleep") << false;
+    }
+
+    void heldMovementIsSaved()
+    {
+        QFETCH(bool, quitting);
+        auto app = make();
+        app->start();
+        pointer.move(QPointF(0, 0));
+        clock.advance(0.01);
+        pointer.hold(QPointF(300, 400));
+        if (quitting)
+            app->willTerminate();
+        else
+            power.sleep();
+        QCOMPARE(defaults.disk.value("metersByDay").toObject().value("2025-03-07").toDouble(),
+                 0.15);
+    }
+
     void pointerAndDisplaysReachTheTracker()
     {
         auto app = make();

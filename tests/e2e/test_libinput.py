@@ -10,14 +10,16 @@ namespace (udev's database of the testbed's devices lives on a private /run/udev
 on an Xvfb with two RandR monitors, with a flat acceleration profile, so every
 device count is one logical pixel:
 
-1. The mouse (event9) moves right 800 pixels from (100, 540), then left 1200: 900
-   back to the left edge, and 300 pushing against it, in steps of 50. The metres are exactly the
-   1700 pixels travelled inside the left monitor, nothing for the push.
+1. Once the program reads it, the mouse (event9) moves right 800 pixels from
+   (100, 540), then left 1200: 900 back to the left edge, and 300 pushing against
+   it. The metres are exactly the 1700 pixels travelled inside the left monitor,
+   nothing for the push.
 2. PointerSource says "libinput" and PointerProblem is empty.
 3. The mouse is pulled out: the program lives on, PointerSource says "none" and
    PointerProblem says why; nothing is counted.
-4. It is plugged in again (as event11, as a re-plugged device often is) and moves
-   right 300 pixels: counting resumes, and exactly those pixels are added.
+4. It is plugged in again (as event11, as a re-plugged device often is) and, once
+   read, moves right 300 pixels: counting resumes, and exactly those pixels are
+   added.
 5. The keyboard is never opened, not even for a moment: the preloaded shim logs
    every input node the program opens, and those are the mouse's alone.
 6. Without any pointer device the program keeps running, PointerSource says
@@ -33,17 +35,13 @@ import time
 
 sys.dont_write_bytecode = True
 
-from umockbed import WHOLE_REPORTS, Testbed, spin, udev_script  # noqa: E402
+from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
 from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-# Steps of 50 pixels keep each recording short enough to be queued whole, so
-# the program may be held up at its start for any time and still read every event.
-STEP = 50
-RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 16, 24, 6
-assert RIGHT_STEPS + LEFT_STEPS <= WHOLE_REPORTS
+RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
 # Every step inside the left monitor counts; the push against its edge does not.
 FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
 REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000
@@ -78,10 +76,19 @@ def wait_for_metres(desktop, metres, seconds=30):
     return bus_property(desktop, "TodayMeters")
 
 
+def wait_for_source(desktop, program, source, seconds=10):
+    deadline = time.monotonic() + seconds
+    while bus_property(desktop, "PointerSource") != source:
+        if program.poll() is not None or time.monotonic() > deadline:
+            raise Failure(f"waiting for PointerSource {source!r}: exit code {program.poll()}, "
+                          f"PointerSource {bus_property(desktop, 'PointerSource')!r}")
+        spin(0.1)
+
+
 def body(desktop, roamwise, shim):
     notes = []
     bed = Testbed(desktop.dir)
-    mouse = bed.plug_mouse(9, [STEP] * RIGHT_STEPS + [-STEP] * LEFT_STEPS)
+    mouse = bed.plug_mouse(9)
 
     env = desktop.program_env("mouse")
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise"), exist_ok=True)
@@ -105,6 +112,7 @@ def body(desktop, roamwise, shim):
     problem = bus_property(desktop, "PointerProblem")
     if source != "libinput" or problem:
         raise Failure(f"PointerSource {source!r}, PointerProblem {problem!r}")
+    bed.move(9, [STEP] * RIGHT_STEPS + [-STEP] * LEFT_STEPS)
     metres = wait_for_metres(desktop, FIRST_M)
     if abs(metres - FIRST_M) > TOLERANCE_M:
         raise Failure(f"counted {metres:.6f} m, expected {FIRST_M:.6f} m")
@@ -113,19 +121,16 @@ def body(desktop, roamwise, shim):
 
     # 3: pulled out.
     bed.unplug(mouse)
-    deadline = time.monotonic() + 10
-    while bus_property(desktop, "PointerSource") != "none":
-        if program.poll() is not None or time.monotonic() > deadline:
-            raise Failure(f"after the unplug: exit code {program.poll()}, PointerSource "
-                          f"{bus_property(desktop, 'PointerSource')!r}")
-        spin(0.1)
+    wait_for_source(desktop, program, "none")
     problem = bus_property(desktop, "PointerProblem")
     if "pointer device" not in problem:
         raise Failure(f"after the unplug: PointerProblem {problem!r}")
     notes.append(f"unplugged: alive, PointerSource none, {problem!r}")
 
     # 4: plugged in again, as another node.
-    bed.announce(bed.plug_mouse(11, [STEP] * REPLUG_STEPS), "add")
+    bed.announce(bed.plug_mouse(11), "add")
+    wait_for_source(desktop, program, "libinput")
+    bed.move(11, [STEP] * REPLUG_STEPS)
     metres = wait_for_metres(desktop, FIRST_M + REPLUG_M)
     source = bus_property(desktop, "PointerSource")
     if source != "libinput" or abs(metres - FIRST_M - REPLUG_M) > TOLERANCE_M:

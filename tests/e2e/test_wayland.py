@@ -140,7 +140,7 @@ def body(desktop, roamwise, shim):
     start_helper(desktop, "sniwatcher.py", sni_log, "org.kde.StatusNotifierWatcher")
 
     bed = Testbed(desktop.dir)
-    bed.plug_mouse(9, [STEP] * STEPS, lead=1.5)
+    bed.plug_mouse(9)
     env = desktop.program_env("wayland")
     config = os.path.join(env["XDG_CONFIG_HOME"], "Roamwise")
     os.makedirs(config)
@@ -169,6 +169,7 @@ def body(desktop, roamwise, shim):
         spin(0.1)
     check(prop(desktop, "PointerSource") == "libinput",
           f"PointerSource {prop(desktop, 'PointerSource')}")
+    bed.move(9, [STEP] * STEPS)
     def settled():
         first = prop(desktop, "TodayMeters") - SEEDED
         spin(1.0)

@@ -17,13 +17,6 @@ from gi.repository import GLib, UMockdev  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libinput")
 STEP = 10
-# An emulated node is a pseudo-terminal, whose line discipline holds 4096 bytes. A
-# reader that stalls while more than that is queued is handed a cut event (4096 is no
-# multiple of an event's 24 bytes), and libinput then stops reading the device for
-# good. A recording of at most this many reports (a motion and its SYN each) always
-# fits whole, so a reader held up for any time (a loaded machine, the sanitizers)
-# still gets every event; longer ones are for readers that keep up.
-WHOLE_REPORTS = 4096 // 48
 # Each device of the testbed: node number and udev database entry.
 MOUSE_DB = "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_MOUSE=1\nG:seat\nQ:seat\n"
 KEYBOARD_DB = "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\nG:seat\nQ:seat\n"
@@ -32,10 +25,10 @@ KEYBOARD_DB = "I:1000000\nE:ID_INPUT=1\nE:ID_INPUT_KEY=1\nE:ID_INPUT_KEYBOARD=1\
 UDEV_DB = {minor: KEYBOARD_DB if minor == 74 else MOUSE_DB for minor in range(73, 96)}
 
 
-def recording(path, steps, interval=0.008, lead=0.5):
+def recording(path, steps, interval, lead):
     """An evemu recording: a report of dx for each of steps, interval seconds apart,
-    the first lead seconds after the device is opened."""
-    lines = ["E: 0.000000 0000 0000 0000"]
+    the first lead seconds after it is loaded."""
+    lines = []
     t = lead
     for dx in steps:
         lines.append(f"E: {t:.6f} 0002 0000 {dx}")
@@ -55,8 +48,8 @@ class Testbed:
         with open(os.path.join(HERE, "keyboard.umockdev")) as f:
             self.bed.add_from_string(f.read())
 
-    def plug_mouse(self, number, steps, interval=0.008, lead=0.5):
-        """Adds mouse eventN replaying steps; returns its sysfs path."""
+    def plug_mouse(self, number):
+        """Adds mouse eventN, lying still; returns its sysfs path."""
         def renamed(text):
             return (text.replace("event9", f"event{number}").replace("input9", f"input{number}")
                     .replace("MINOR=73", f"MINOR={64 + number}")
@@ -66,14 +59,19 @@ class Testbed:
         ioctl = os.path.join(self.folder, f"mouse{number}.ioctl")
         with open(os.path.join(HERE, "mouse.ioctl")) as f, open(ioctl, "w") as out:
             out.write(renamed(f.read()))
-        events = os.path.join(self.folder, f"mouse{number}.events")
-        recording(events, steps, interval, lead)
         with open(self.devnum_file, "w") as f:
             f.write(f"13:{64 + number}\n")
-        node = f"/dev/input/event{number}"
-        self.bed.load_ioctl(node, ioctl)
-        self.bed.load_evemu_events(node, events)
+        self.bed.load_ioctl(f"/dev/input/event{number}", ioctl)
         return f"/sys/devices/virtual/input/input{number}/event{number}"
+
+    def move(self, number, steps, interval=0.008, lead=0.05):
+        """Mouse eventN moves by each of steps (dx), interval seconds apart, from lead
+        seconds on. Only once the program has opened the device: libinput throws away
+        whatever a device queued before it opened it, so the moves of a mouse that
+        starts moving before a slow start would be lost."""
+        events = os.path.join(self.folder, f"mouse{number}-{time.monotonic_ns()}.events")
+        recording(events, steps, interval, lead)
+        self.bed.load_evemu_events(f"/dev/input/event{number}", events)
 
     def env(self, shim):
         """What a program needs to see the testbed's devices: the preload (the shim

@@ -8,6 +8,8 @@
 
 #include <QJsonObject>
 
+#include <utility>
+
 /// A clock that moves only when told to.
 class FakeClock final : public Clock
 {
@@ -62,15 +64,23 @@ public:
     }
 };
 
-/// A pointer moved by hand, each movement reported at once, at the clock's time.
+/// A pointer moved by hand, each movement reported at once, at the clock's time;
+/// or held back, as a batch waits for its frame, until flush().
 class FakePointer final : public Pointer
 {
 public:
     explicit FakePointer(const Clock& clock) : m_clock(clock) {}
     void move(QPointF p) { Q_EMIT moved({{p, m_clock.uptime()}}); }
+    void hold(QPointF p) { m_held.append({p, m_clock.uptime()}); }
+    void flush() override
+    {
+        if (!m_held.isEmpty())
+            Q_EMIT moved(std::exchange(m_held, {}));
+    }
 
 private:
     const Clock& m_clock;
+    QList<PointerMotion> m_held;
 };
 
 class FakePower final : public Power

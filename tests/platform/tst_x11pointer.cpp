@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 // What the X server's events become, on a real Xvfb driven through XTEST: raw
 // events (scrolling is not movement, a modifier key alone is not a press), and
@@ -204,6 +206,52 @@ private Q_SLOTS:
             previous = motion.uptime;
         }
         QCOMPARE(positions, sent);
+    }
+
+    // Quitting: what the server sent and nobody has read yet is reported by flush(),
+    // at once, without the event loop and its next frame. Recorded, every position;
+    // raw motion asks where the pointer is when it reads each event, so the
+    // answers all say where the moves ended.
+    void flushTakesWhatHasArrived_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("recorded") << true;
+        QTest::newRow("raw motion") << false;
+    }
+
+    void flushTakesWhatHasArrived()
+    {
+        QFETCH(bool, recorded);
+        XConnection connection;
+        std::unique_ptr<Pointer> source;
+        if (recorded)
+            source = std::make_unique<X11Record>(connection, clock);
+        else
+            source = std::make_unique<X11Pointer>(connection, clock, true);
+        sync(connection);
+        QSignalSpy moved(source.get(), &Pointer::moved);
+        QList<QPointF> sent;
+        fake([&] {
+            for (int i = 0; i < 50; ++i) {
+                sent.append(QPointF(400 - i, 200 + i));
+                XTestFakeMotionEvent(xtest, 0, 400 - i, 200 + i, CurrentTime);
+            }
+        });
+        // The server has handled the moves; a moment for its output to reach us.
+        QThread::msleep(100);
+        QVERIFY(moved.isEmpty());
+        source->flush();
+        QList<QPointF> positions;
+        for (const QList<QVariant>& report : std::as_const(moved)) {
+            for (const PointerMotion& motion : report.at(0).value<QList<PointerMotion>>())
+                positions.append(motion.position);
+        }
+        if (recorded) {
+            QCOMPARE(positions, sent);
+        } else {
+            QCOMPARE(positions.size(), sent.size());
+            QCOMPARE(positions.last(), sent.last());
+        }
     }
 
     // A server without RECORD: the recorder says so and leaves nothing behind,

@@ -2,6 +2,21 @@
 
 #include "platform/clock.h"
 
+void DevicePointer::setSource(DeviceInput* devices)
+{
+    if (m_devices)
+        disconnect(m_devices, nullptr, this, nullptr);
+    m_devices = devices;
+    if (devices)
+        connect(devices, &DeviceInput::moved, this, &DevicePointer::take);
+}
+
+void DevicePointer::flush()
+{
+    if (m_devices)
+        m_devices->flush();
+}
+
 void DevicePointer::take(const QList<DeviceMotion>& motions)
 {
     for (const DeviceMotion& motion : motions) {

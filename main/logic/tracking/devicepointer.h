@@ -31,9 +31,14 @@ public:
     /// Device movements, oldest first: every position they take the pointer to
     /// is reported, in one batch, at the time of its movement.
     void take(const QList<DeviceMotion>& motions);
+    /// Where the movements come from: taken as they are read, and read at once
+    /// on flush().
+    void setSource(DeviceInput* devices);
+    void flush() override;
 
 private:
     const Clock& m_clock;
+    DeviceInput* m_devices = nullptr;
     VirtualPointer m_pointer;
     bool m_started = false;
     EventTimes m_times;

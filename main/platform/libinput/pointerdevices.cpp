@@ -267,6 +267,12 @@ bool PointerDevices::dispatch()
     return any;
 }
 
+void PointerDevices::flush()
+{
+    if (m_li)
+        dispatch();
+}
+
 void PointerDevices::configure(libinput_device* device)
 {
     if (!accelFor || !libinput_device_config_accel_is_available(device))

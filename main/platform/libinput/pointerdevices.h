@@ -55,6 +55,7 @@ public:
     int openCount() const { return int(m_open.size()); }
     Problem problem() const override { return m_problem; }
     void setActive(bool active) override;
+    void flush() override;
 
 private:
     void scan();

@@ -147,6 +147,12 @@ bool X11Pointer::takeReply()
         report();
         return false;
     }
+    answered(reply, error);
+    return true;
+}
+
+void X11Pointer::answered(void* reply, xcb_generic_error_t* error)
+{
     const uint32_t time = m_waiting[m_head].time;
     m_head = (m_head + 1) % m_waiting.size();
     --m_count;
@@ -158,7 +164,21 @@ bool X11Pointer::takeReply()
         std::free(reply);
     }
     std::free(error);
-    return true;
+}
+
+void X11Pointer::flush()
+{
+    if (!m_motion || m_opcode == 0)
+        return;
+    // The events that have come ask for their positions now; the answers still on
+    // their way are waited for (a broken connection answers each with nothing).
+    m_conn.pump();
+    while (m_count > 0) {
+        xcb_generic_error_t* error = nullptr;
+        void* reply = xcb_wait_for_reply(m_conn.get(), m_waiting[m_head].sequence, &error);
+        answered(reply, error);
+    }
+    report();
 }
 
 void X11Pointer::report()

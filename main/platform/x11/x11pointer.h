@@ -3,6 +3,8 @@
 #include "platform/eventtimes.h"
 #include "platform/pointer.h"
 
+#include <xcb/xcb.h>
+
 #include <array>
 #include <cstdint>
 
@@ -29,6 +31,9 @@ public:
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
 
+    /// Reads what has arrived, and waits for the positions still asked for.
+    void flush() override;
+
     /// Whether a mouse button is held down now (asks the server).
     bool buttonsHeld() const;
     /// Starts or stops reporting every click and key press on the desktop, for
@@ -47,6 +52,8 @@ private:
     void onEvent(const void* event);
     void select(bool presses);
     bool takeReply();
+    /// Takes the answer to the oldest question (null if there is none).
+    void answered(void* reply, xcb_generic_error_t* error);
     /// Reports the positions collected so far.
     void report();
 

@@ -111,6 +111,12 @@ void X11Record::fail(const QString& problem)
     }
 }
 
+void X11Record::flush()
+{
+    if (m_reader)
+        drain();
+}
+
 bool X11Record::drain()
 {
     bool any = false;

@@ -35,6 +35,8 @@ public:
     /// The recording context, as the server knows it.
     xcb_record_context_t context() const { return m_context; }
 
+    void flush() override;
+
 private:
     void fail(const QString& problem);
     /// Takes every recorded movement there is and reports them as one batch.

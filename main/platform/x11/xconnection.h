@@ -30,10 +30,10 @@ public:
     /// Reply pollers collect replies to requests sent without waiting; each
     /// returns whether it took one.
     void addReplyPoller(std::function<bool()> poller);
-
-private:
+    /// Hands every event and reply that has arrived to the handlers and pollers.
     void pump();
 
+private:
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
     QSocketNotifier* m_notifier = nullptr;
