@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 QByteArray connectorEdid(const QString& drmRoot, const QString& connector)
 {
     if (connector.isEmpty())
@@ -14,12 +16,13 @@ QByteArray connectorEdid(const QString& drmRoot, const QString& connector)
     for (const QString& entry : entries) {
         // "card0-DP-1": the device's number, then the connector's name. The name is
         // compared, never made into a path.
-        if (!entry.startsWith(QLatin1String("card")))
-            continue;
         const qsizetype dash = entry.indexOf(u'-');
-        bool number = false;
-        entry.mid(4, dash - 4).toUInt(&number);
-        if (dash < 0 || !number || QStringView(entry).mid(dash + 1) != connector)
+        if (!entry.startsWith(QLatin1String("card")) || dash < 0 ||
+            QStringView(entry).mid(dash + 1) != connector)
+            continue;
+        const QStringView number = QStringView(entry).mid(4, dash - 4);
+        if (number.isEmpty() || !std::all_of(number.begin(), number.end(),
+                                             [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         QFile file(drmRoot + u'/' + entry + QStringLiteral("/edid"));
         // A connector with nothing attached has an empty EDID.
