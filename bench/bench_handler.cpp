@@ -2,6 +2,7 @@
 // cannot avoid, and the heap allocations it makes per event (there should be none).
 
 #include "../tests/fakes/fakes.h"
+#include "allocationcount.h"
 #include "logic/remarks/livecursor.h"
 #include "logic/store/store.h"
 #include "logic/tracking/devicepointer.h"
@@ -10,15 +11,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 /// A pointer path that stays on the first display: 64 points around a circle.
 std::array<QPointF, 64> circle()
@@ -65,11 +61,11 @@ template<class ClockType> struct Rig
 template<class Move> void perEvent(benchmark::State& state, Move move)
 {
     size_t i = 0;
-    const long before = allocations.load();
+    const long before = allocationCount();
     for (auto _ : state)
         move(i++);
     state.counters["allocs/event"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(allocationCount() - before) / double(state.iterations()));
 }
 
 template<class ClockType> void handler(benchmark::State& state)
@@ -129,22 +125,6 @@ void bareArithmetic(benchmark::State& state)
 }
 
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 BENCHMARK(bareArithmetic);
 BENCHMARK(handler<TickingClock>)->Name("handler (injected clock)");

@@ -6,6 +6,14 @@ function(roamwise_strict target)
     if(ROAMWISE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    # Since Qt 6.7 the QTRY_* macros take their timeout as a std::chrono duration and
+    # narrow its count to int inside their own body, which -Wconversion reports at each
+    # use in a test. A test built on such a Qt goes without that one warning; on older
+    # Qt (Debian 12's 6.4) tests keep it, so our own test code is still held to it.
+    if(Qt6_VERSION VERSION_GREATER_EQUAL 6.7)
+        target_compile_options(${target} PRIVATE
+            $<$<IN_LIST:Qt6::Test,$<TARGET_PROPERTY:LINK_LIBRARIES>>:-Wno-conversion>)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH
         QT_USE_QSTRINGBUILDER)
     if(ROAMWISE_SANITIZE)

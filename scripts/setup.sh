@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Roamwise needs.
-# Safe to run again: it installs only what is missing and says nothing when all is there.
+# Installs every Debian package that building, running and testing Roamwise needs, on
+# Debian 12 (bookworm) or Debian 13 (trixie): the names both have, then the list of the
+# release it runs on. Safe to run again: it installs only what is missing and says
+# nothing when all is there.
 set -euo pipefail
 
 packages=(
@@ -13,8 +15,8 @@ packages=(
     # pointer devices on Wayland: libinput and udev; the desktops' pointer speed (GSettings)
     libinput-dev libudev-dev libglib2.0-dev
     googletest libgtest-dev libbenchmark-dev
-    # fuzzing: clang with libFuzzer and its sanitizer runtimes
-    clang libclang-rt-14-dev
+    # fuzzing: clang with libFuzzer (its sanitizer runtimes are in the lists below)
+    clang
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
@@ -23,7 +25,7 @@ packages=(
     # the authorities the update check's TLS is verified against
     ca-certificates
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
-    xvfb xauth x11-xserver-utils xdotool imagemagick dbus python3 tzdata
+    xvfb xauth x11-xserver-utils x11-utils xdotool imagemagick dbus python3 tzdata
     qml6-module-qttest
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
@@ -42,6 +44,23 @@ packages=(
     # its checks (lintian, the desktop entry's and the AppStream metadata's validators)
     librsvg2-bin dpkg-dev lintian desktop-file-utils appstream
 )
+
+# Debian 12: clang 14's runtimes; debootstrap, to make the Debian 13 root the tests
+# also build and run in (scripts/debian-root.sh).
+debian12=(libclang-rt-14-dev debootstrap)
+# Debian 13: clang 19's runtimes; debootstrap, for a Debian 12 root.
+debian13=(libclang-rt-19-dev debootstrap)
+
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+case "$release" in
+    12) packages+=("${debian12[@]}") ;;
+    13) packages+=("${debian13[@]}") ;;
+    *)
+        # Another release or derivative: the names both lists share in meaning.
+        echo "setup.sh: made for Debian 12 and 13; trying the generic names here" >&2
+        packages+=(libclang-rt-dev debootstrap)
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -68,9 +68,7 @@ bool JsonFileDefaults::flush()
 
 JsonFileDefaults::Stamp JsonFileDefaults::stamp() const
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(QFile::encodeName(m_path).constData(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};

@@ -44,6 +44,13 @@ class Testbed:
     def __init__(self, folder):
         self.bed = UMockdev.Testbed.new()
         self.folder = folder
+        # umockdev 0.18 and later (Debian 13) read udev's database from the testbed's
+        # own run/udev/data; 0.17 (Debian 12) reads the real one (see udev_script()).
+        data = os.path.join(self.bed.get_root_dir(), "run", "udev", "data")
+        os.makedirs(data, exist_ok=True)
+        for minor, entry in UDEV_DB.items():
+            with open(os.path.join(data, f"c13:{minor}"), "w") as f:
+                f.write(entry)
         self.devnum_file = os.path.join(folder, "mouse-devnum")
         with open(os.path.join(HERE, "keyboard.umockdev")) as f:
             self.bed.add_from_string(f.read())

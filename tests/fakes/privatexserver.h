@@ -43,7 +43,7 @@ public:
         ::close(fds[0]);
         if (number.isEmpty())
             return false;
-        qputenv("DISPLAY", ":" + number);
+        qputenv("DISPLAY", QByteArray(":" + number));
         return true;
     }
 

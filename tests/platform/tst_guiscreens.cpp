@@ -106,7 +106,8 @@ int main(int argc, char** argv)
     file.write(R"({"screens": [{"name": "DP-1", "x": 0, "y": 0, "width": 1920, "height": 1080,
                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file.fileName()));
+    qputenv("QT_QPA_PLATFORM",
+            QByteArray("offscreen:configfile=" + QFile::encodeName(file.fileName())));
     QGuiApplication app(argc, argv);
     TestGuiScreens test;
     return QTest::qExec(&test, argc, argv);

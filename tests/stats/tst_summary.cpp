@@ -348,7 +348,7 @@ private Q_SLOTS:
         QTest::newRow("spring: after 01:00 comes 03:00") << spring << 2 << at(2025, 3, 30, 3);
         QTest::newRow("spring: last bar is next midnight") << spring << 23 << at(2025, 3, 31);
         const QDateTime autumn = at(2025, 10, 26, 12);
-        const QDateTime summer = QDateTime(QDate(2025, 10, 26), QTime(0, 0), Qt::UTC);
+        const QDateTime summer = QDateTime(QDate(2025, 10, 26), QTime(0, 0), QTimeZone::utc());
         QTest::newRow("autumn: first 02:00 (summer time)") << autumn << 2 << summer;
         QTest::newRow("autumn: second 02:00 (winter time)") << autumn << 3 << summer.addSecs(3600);
         QTest::newRow("autumn: last bar is 22:00") << autumn << 23 << at(2025, 10, 26, 22);
@@ -477,8 +477,8 @@ private Q_SLOTS:
             << true << at(2024, 12, 13) << at(2025, 1, 11) << "13 дек. 2024 г. – 11 янв. 2025 г.";
         // Months and years are the zone's: 23:30 UTC on 31 December is 1 January here.
         QTest::newRow("year told in the zone, en")
-            << false << QDateTime(QDate(2024, 12, 31), QTime(23, 30), Qt::UTC) << at(2025, 1, 11)
-            << "Jan 1–11, 2025";
+            << false << QDateTime(QDate(2024, 12, 31), QTime(23, 30), QTimeZone::utc())
+            << at(2025, 1, 11) << "Jan 1–11, 2025";
         // Russian puts a month inside a date in the genitive.
         QTest::newRow("genitive month, ru")
             << true << at(2025, 3, 2) << at(2025, 5, 9) << "2 мар. – 9 мая 2025 г.";
@@ -502,15 +502,15 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("date");
         QTest::addColumn<QString>("text");
 
-        const QDateTime lateUtc(QDate(2025, 1, 4), QTime(23, 30), Qt::UTC);
+        const QDateTime lateUtc(QDate(2025, 1, 4), QTime(23, 30), QTimeZone::utc());
         QTest::newRow("en") << false << berlin << at(2025, 1, 5) << "Jan 5, 2025";
         QTest::newRow("ru") << true << berlin << at(2025, 1, 5) << "5 янв. 2025 г.";
         QTest::newRow("ru, May in the genitive")
             << true << berlin << at(2025, 5, 9, 23, 59) << "9 мая 2025 г.";
         QTest::newRow("the zone's day, not UTC's") << false << berlin << lateUtc << "Jan 5, 2025";
         QTest::newRow("offset zone ICU cannot name")
-            << false << QTimeZone(5 * 3600) << QDateTime(QDate(2025, 1, 4), QTime(19, 30), Qt::UTC)
-            << "Jan 5, 2025";
+            << false << QTimeZone(5 * 3600)
+            << QDateTime(QDate(2025, 1, 4), QTime(19, 30), QTimeZone::utc()) << "Jan 5, 2025";
         QTest::newRow("UTC") << false << QTimeZone(QByteArray("UTC")) << lateUtc << "Jan 4, 2025";
     }
     void fmtDay()

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QTest::newRow("spring forward")
             << at(2025, 3, 30, 1, 30) << at(2025, 3, 30, 3, 30) << 1 << 3;
         // 2025-10-26: 03:00 CEST becomes 02:00 CET; 02:30 happens twice, an hour apart.
-        const QDateTime summer = QDateTime(QDate(2025, 10, 26), QTime(0, 30), Qt::UTC);
+        const QDateTime summer = QDateTime(QDate(2025, 10, 26), QTime(0, 30), QTimeZone::utc());
         QTest::newRow("fall back") << summer << summer.addSecs(3600) << 2 << 2;
     }
     void hourSlotsOnDaylightSavingDays()

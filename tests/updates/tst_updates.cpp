@@ -132,7 +132,7 @@ QByteArray header(const QByteArray& head, const QByteArray& name)
 
 QDateTime utc(int y, int m, int d, int h, int min = 0, int s = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::UTC);
+    return QDateTime(QDate(y, m, d), QTime(h, min, s), QTimeZone::utc());
 }
 
 /// JSON written with single quotes, for legibility in the tables.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <libinput.h>
 #include <libudev.h>
 #include <sys/stat.h>
@@ -83,8 +84,8 @@ void PointerDevices::start()
         return;
     }
     // A mouse reports up to a thousand times a second: read in batches of a frame.
-    m_liReader = new BatchedReader(
-        libinput_get_fd(m_li), [this] { return dispatch(); }, this);
+    m_liReader = new BatchedReader(libinput_get_fd(m_li),
+                                   std::bind_front(&PointerDevices::dispatch, this), this);
 
     // Watched before the scan, so that a device that arrives in between is not missed.
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
@@ -104,9 +105,7 @@ void PointerDevices::scan()
 {
     if (!m_nodes.isEmpty()) {
         for (const QString& node : std::as_const(m_nodes)) {
-            struct stat st
-            {
-            };
+            struct stat st = {};
             udev_device* device = nullptr;
             if (::stat(QFile::encodeName(node).constData(), &st) == 0 && S_ISCHR(st.st_mode))
                 device = udev_device_new_from_devnum(m_udev, 'c', st.st_rdev);

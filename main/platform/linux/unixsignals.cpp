@@ -31,9 +31,7 @@ UnixSignals::UnixSignals(QObject* parent) : QObject(parent)
         Q_EMIT terminateRequested();
     });
 
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -43,9 +41,7 @@ UnixSignals::UnixSignals(QObject* parent) : QObject(parent)
 
 UnixSignals::~UnixSignals()
 {
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);

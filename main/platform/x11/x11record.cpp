@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -80,8 +81,8 @@ X11Record::X11Record(XConnection& control, const Clock& clock, QObject* parent)
         std::free(error);
         return;
     }
-    m_reader = new BatchedReader(
-        xcb_get_file_descriptor(m_data), [this] { return drain(); }, this);
+    m_reader = new BatchedReader(xcb_get_file_descriptor(m_data),
+                                 std::bind_front(&X11Record::drain, this), this);
 }
 
 X11Record::~X11Record()

@@ -113,8 +113,7 @@ FirefliesView::FirefliesView(QQuickItem* parent) : QQuickItem(parent)
     // Given a parent at construction, the item joined its window before this
     // class could hear of it.
     if (parent)
-        QMetaObject::invokeMethod(
-            this, [this] { watch(window()); }, Qt::QueuedConnection);
+        QTimer::singleShot(0, this, [this] { watch(window()); });
 }
 
 void FirefliesView::watch(QQuickWindow* window)
