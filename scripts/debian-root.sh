@@ -3,12 +3,13 @@
 # release, made with debootstrap beside the machine's own: the tree must build with
 # warnings as errors and pass on Debian 12 (Qt 6.4, GCC 12) and Debian 13 (Qt 6.8,
 # GCC 14) alike. The root gets the packages scripts/setup.sh names for its release.
+# The build is for /usr, so that the same build also makes that release's Debian
+# package and checks it (the tests labelled package, tests/package/check_package.py).
 #
 # usage: scripts/debian-root.sh SUITE [--prepare | CTEST_ARGS...]
 #   SUITE        trixie (Debian 13) or bookworm (Debian 12)
 #   --prepare    only make the root and install its packages (no build, no tests)
-#   CTEST_ARGS   which tests to run (default: the unit tests, the format and layout
-#                checks, and the end-to-end tests named in `e2e` below)
+#   CTEST_ARGS   which tests to run (default: all of them: unit, end-to-end, package)
 #
 # The root, its packages and its build stay in build/SUITE-root (ignored by git), so a
 # second run installs nothing and builds only what changed. Everything runs in a mount
@@ -84,21 +85,11 @@ $(in_root sh -c 'g++ --version | head -n 1'), Qt $(in_root sh -c \
 [[ "${1:-}" == --prepare ]] && exit 0
 
 built=$SECONDS
-in_root sh -c 'cd /src && cmake --preset release -B /build/release -DBUILD_TESTING=ON' \
-    >/dev/null
+in_root sh -c 'cd /src && cmake --preset release -B /build/release -DBUILD_TESTING=ON \
+    -DROAMWISE_PACKAGE_TESTS=ON -DCMAKE_INSTALL_PREFIX=/usr' >/dev/null
 in_root cmake --build /build/release
 echo "debian-root: built in $((SECONDS - built)) s"
 
-# What differs most between Qt releases, the real program on a real X server (the
-# command line, the tray item, the displays' sizes) and as a Wayland client.
-e2e='^(e2e_cli|e2e_tray|e2e_displays|e2e_wayland)$'
-if [[ $# -eq 0 ]]; then
-    set -- -LE 'e2e|package'
-    tested=$SECONDS
-    in_root ctest --test-dir /build/release --output-on-failure --timeout 600 "$@"
-    in_root ctest --test-dir /build/release --output-on-failure -R "$e2e"
-else
-    tested=$SECONDS
-    in_root ctest --test-dir /build/release --output-on-failure --timeout 600 "$@"
-fi
+tested=$SECONDS
+in_root ctest --test-dir /build/release --output-on-failure "$@"
 echo "debian-root: tested in $((SECONDS - tested)) s; $((SECONDS - started)) s in all"

@@ -99,8 +99,10 @@ def check_depends(deb):
     depends = field(deb, "Depends")
     names = {re.match(r"\s*([a-z0-9][a-z0-9.+-]*)", alternative).group(1)
              for relation in depends.split(",") for alternative in relation.split("|")}
+    # Debian 13 renamed libraries whose interface holds a time_t (libqt6core6t64):
+    # either name stands for the library.
     problems = [f"Depends lacks {name}" for name in LINKED_PACKAGES + RUNTIME_PACKAGES
-                if name not in names]
+                if name not in names and name + "t64" not in names]
     problems += [f"Depends names our own {name}" for name in names if "roamwise" in name]
     if problems:
         raise Failure("\n".join(problems) + f"\nDepends: {depends}")
