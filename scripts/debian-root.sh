@@ -19,7 +19,7 @@
 # and unshare (util-linux).
 set -euo pipefail
 
-suite=${1:?usage: scripts/debian-root.sh SUITE [CTEST_ARGS...]}
+suite=${1:?usage: scripts/debian-root.sh SUITE [--prepare | CTEST_ARGS...]}
 shift
 src=$(cd "$(dirname "$0")/.." && pwd)
 cache="$src/build/$suite-root"

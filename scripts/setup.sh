@@ -56,8 +56,8 @@ case "$release" in
     12) packages+=("${debian12[@]}") ;;
     13) packages+=("${debian13[@]}") ;;
     *)
-        # Another release or derivative: the names both lists share in meaning.
-        echo "setup.sh: made for Debian 12 and 13; trying the generic names here" >&2
+        # Another release or a derivative: clang's runtimes by their unversioned name.
+        echo "setup.sh: made for Debian 12 and 13; here clang's runtimes go by libclang-rt-dev" >&2
         packages+=(libclang-rt-dev debootstrap)
         ;;
 esac
