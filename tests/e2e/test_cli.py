@@ -28,7 +28,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from test_menu import check, search, wait_for  # noqa: E402
+from test_menu import check, focused, search, wait_for  # noqa: E402
 from test_tracking import xmove_path  # noqa: E402
 from xdesktop import Failure, run_test  # noqa: E402
 
@@ -101,7 +101,12 @@ def body(desktop, roamwise, xmove, version):
                (["menu"], "^Roamwise menu$")]
     for args, name in windows:
         check(run_cli(desktop, roamwise, home, args)[0] == 0, f"roamwise {args[0]} failed")
-        wait_for(f"the window of roamwise {args[0]}", lambda: search(desktop, name))
+        shown = wait_for(f"the window of roamwise {args[0]}", lambda: search(desktop, name))
+        # A window takes the focus once the program has seen it mapped, which can be
+        # after the server shows it. The next opens after that, as for a person:
+        # the menu closes when another window takes the focus.
+        wait_for(f"the focus on the window of roamwise {args[0]}",
+                 lambda: focused(desktop) in shown)
     time.sleep(0.5)
     check(run_cli(desktop, roamwise, home, ["menu"])[0] == 0, "roamwise menu (close) failed")
     wait_for("the menu to close", lambda: not search(desktop, "^Roamwise menu$"))

@@ -79,6 +79,13 @@ def search(desktop, name, by="--name"):
     return done.stdout.split()
 
 
+def focused(desktop):
+    """The window that holds the keyboard focus, as xdotool names windows."""
+    done = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=desktop.tool_env(),
+                          capture_output=True, text=True, timeout=10)
+    return done.stdout.strip()
+
+
 def geometry(desktop, window):
     out = desktop.run_tool(["xdotool", "getwindowgeometry", "--shell", window])
     values = dict(line.split("=", 1) for line in out.split())
