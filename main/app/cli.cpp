@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "dbusservice.h"
+#include "logic/language/language.h"
 #include "logic/store/exchange.h"
 #include "logic/store/store.h"
 #include "logic/tracking/displaysizes.h"
@@ -57,7 +58,9 @@ QString usage()
         "Commands for the running copy:\n"
         "  title [--json] [--follow]  today's distance as the tray shows it (\"1.50 km\");\n"
         "                             --json adds the metres, medals and pointer source;\n"
-        "                             --follow prints a line each time it changes\n"
+        "                             --follow prints a line each time it changes, an\n"
+        "                             empty line while Roamwise is not running, and\n"
+        "                             goes on until it is interrupted\n"
         "  today [--json]             today's metres as a number\n"
         "  chart, achievements        show the chart or the achievements window\n"
         "  menu                       open or close the menu\n"
@@ -147,8 +150,11 @@ std::optional<QByteArray> figures(QDBusConnection& bus)
            ",\"pointerSource\":" + encoded(source->toString()) + '}';
 }
 
-/// Prints the title (or the figures) now and at every change, until Roamwise quits
-/// or the command is interrupted.
+/// Prints the title (or the figures) while Roamwise runs, a line at each change,
+/// and an empty line while it does not, until the command is interrupted. A
+/// status bar started before Roamwise, or left running across a quit and a new
+/// start, so shows the title whenever there is one, and hides the module (as
+/// status bars do with an empty line) when there is none.
 class Follower : public QObject
 {
     Q_OBJECT
@@ -157,15 +163,18 @@ public:
 
     bool start()
     {
+        // Both before the first look, so that a start or a change in between is
+        // not missed. Tied to the name, the signal follows whoever owns it next.
+        auto* watcher = new QDBusServiceWatcher(dbusName, m_bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &Follower::ownerChanged);
         if (!m_bus.connect(dbusName, dbusPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                            QStringLiteral("PropertiesChanged"), this,
                            SLOT(changed(QString, QVariantMap, QStringList))))
             return false;
-        auto* watcher = new QDBusServiceWatcher(dbusName, m_bus,
-                                                QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-                [] { QCoreApplication::exit(notRunning()); });
-        return print();
+        if (!running(m_bus) || !print())
+            gone();
+        return true;
     }
 
 private Q_SLOTS:
@@ -175,39 +184,61 @@ private Q_SLOTS:
             print();
     }
 
+    void ownerChanged(const QString&, const QString&, const QString& owner)
+    {
+        // The object is on the bus before its name is taken, so a new owner answers.
+        if (owner.isEmpty() || !print())
+            gone();
+    }
+
 private:
+    /// The title now, as a line when it differs from the last one; false when
+    /// Roamwise does not answer.
     bool print()
     {
         const std::optional<QVariant> title = ::property(m_bus, QStringLiteral("Title"));
         if (!title)
             return false;
         // A change of the metres alone is not a new line; a change of the title is.
-        if (title->toString() == m_last)
+        if (m_last == title->toString())
             return true;
-        m_last = title->toString();
         if (!m_json) {
-            say(m_last);
+            show(title->toString(), title->toString());
             return true;
         }
         const std::optional<QByteArray> all = figures(m_bus);
         if (all)
-            say(QString::fromUtf8(*all));
+            show(title->toString(), QString::fromUtf8(*all));
         return bool(all);
+    }
+
+    void gone()
+    {
+        if (m_last != QString())
+            show(QString(), QString());
+    }
+
+    void show(const QString& title, const QString& line)
+    {
+        m_last = title;
+        say(line);
     }
 
     QDBusConnection m_bus;
     bool m_json;
-    QString m_last;
+    /// The title last printed, empty after the empty line; none before the first.
+    std::optional<QString> m_last;
 };
 
 int follow(QDBusConnection& bus, bool json)
 {
-    Follower follower(bus, json);
-    if (!follower.start())
-        return notRunning();
-    // Interrupted from the terminal or stopped by a status bar: a normal end.
+    // Interrupted from the terminal or stopped by a status bar (which may close
+    // the pipe first): a normal end, from the first line on.
     for (const int sig : {SIGINT, SIGTERM, SIGPIPE})
         std::signal(sig, [](int) { std::_Exit(done); });
+    Follower follower(bus, json);
+    if (!bus.isConnected() || !follower.start())
+        return complain(failed, QStringLiteral("there is no session bus to follow Roamwise on"));
     return QCoreApplication::exec();
 }
 
@@ -470,6 +501,9 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
     const std::optional<QJsonObject> defaults = readObject(defaultsPath, &error);
     if (!defaults)
         return complain(failed, error + QStringLiteral("; nothing was imported"));
+    // What it did is said in the language of the interface; what went wrong, as
+    // everywhere on the command line, in English.
+    const bool ru = isRU(JsonFileDefaults(defaultsPath));
     QFile current(defaultsPath);
     if (current.exists()) {
         // Kept beside it, so an import can be undone by putting this file back.
@@ -483,7 +517,9 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
             return complain(failed, QStringLiteral("could not keep a copy of %1 as %2; nothing "
                                                    "was imported")
                                         .arg(defaultsPath, copy));
-        say(QStringLiteral("The history before the import is kept in %1").arg(copy));
+        say((ru ? QStringLiteral("История до импорта сохранена в %1")
+                : QStringLiteral("The history before the import is kept in %1"))
+                .arg(copy));
     }
     const QJsonObject backup =
         readObject(Store::standardBackupPath(), &error).value_or(QJsonObject());
@@ -492,14 +528,31 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
             defaultsPath,
             QJsonDocument(withHistory(*defaults, merged)).toJson(QJsonDocument::Indented)))
         return complain(failed, QStringLiteral("could not write %1").arg(defaultsPath));
-    say(QStringLiteral("Imported %1 days and %2 days of hours from %3")
-            .arg(imported->days.size())
-            .arg(imported->hours.size())
-            .arg(path));
+    const QString days = dayCount(imported->days.size(), ru);
+    const QString hourDays = dayCount(imported->hours.size(), ru);
+    say(ru ? QStringLiteral("Импортировано из %1: дневные итоги за %2, почасовые данные за %3")
+                 .arg(path, days, hourDays)
+           : QStringLiteral("Imported %1 of daily totals and %2 of hourly figures from %3")
+                 .arg(days, hourDays, path));
     return done;
 }
 
 } // namespace
+
+QString dayCount(qint64 n, bool ru)
+{
+    const QString number = QString::number(n);
+    if (!ru)
+        return number + (n == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    // The noun follows the last digit, except for 11 to 14 in the last two.
+    const qint64 last = n % 10;
+    const qint64 lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11)
+        return number + QStringLiteral(" день");
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return number + QStringLiteral(" дня");
+    return number + QStringLiteral(" дней");
+}
 
 bool isCommandLine(int argc, char* argv[])
 {
@@ -559,10 +612,10 @@ int runCommandLine(int argc, char* argv[])
                 return complain(badUsage,
                                 QStringLiteral("%1: unknown option \"%2\"").arg(command, arg));
         }
-        if (!running(bus))
-            return notRunning();
         if (follows)
             return follow(bus, json);
+        if (!running(bus))
+            return notRunning();
         if (json) {
             const std::optional<QByteArray> all = figures(bus);
             if (!all)

@@ -167,7 +167,7 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    if (claimInstance() == Instance::AlreadyRunning)
+    if (takeOver() == Instance::AlreadyRunning)
         return 0;
 
     // Nothing of X11 runs in a Wayland session: there the displays come from Qt's
@@ -315,7 +315,11 @@ int main(int argc, char* argv[])
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &App::willTerminate);
 
     app.start();
+    // The object answers before the name is ours: a client that sees the name
+    // owned may ask at once.
     exportApp(app);
+    if (claimBusName() == Instance::AlreadyRunning)
+        return 0;
     rows();
 
     // Qt ends the process with exit() when the connection to the display server

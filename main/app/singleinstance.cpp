@@ -7,8 +7,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -38,9 +38,50 @@ bool sameBuild(QDBusConnection& bus, uint pid)
            version.value().variant().toString() == QCoreApplication::applicationVersion();
 }
 
+/// Whether the owner of the name is this very build; if so it is told it was
+/// opened again.
+bool reopened(QDBusConnection& bus)
+{
+    const QDBusReply<uint> pid = bus.interface()->servicePid(dbusName);
+    if (!pid.isValid() || !sameBuild(bus, pid.value()))
+        return false;
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        dbusName, dbusPath, QStringLiteral("org.freedesktop.Application"),
+        QStringLiteral("Activate"));
+    activate << QVariantMap();
+    bus.call(activate, QDBus::Block, 5000);
+    return true;
+}
+
+/// Waits, for at most milliseconds, until nobody owns the name.
+void waitForRelease(QDBusConnection& bus, int milliseconds)
+{
+    QEventLoop loop;
+    const QDBusServiceWatcher watcher(dbusName, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    // Asked only once the watcher listens, so a release in between is not missed.
+    if (bus.interface()->isServiceRegistered(dbusName).value())
+        loop.exec();
+}
+
 } // namespace
 
-Instance claimInstance()
+Instance takeOver()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(dbusName).value())
+        return Instance::First;
+    if (reopened(bus))
+        return Instance::AlreadyRunning;
+    // Another build: it saves on its way out and we read what it saved.
+    bus.asyncCall(QDBusMessage::createMethodCall(
+        dbusName, dbusPath, QStringLiteral("app.roamwise.Roamwise"), QStringLiteral("Quit")));
+    waitForRelease(bus, 5000);
+    return Instance::First;
+}
+
+Instance claimBusName()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -51,27 +92,11 @@ Instance claimInstance()
                                 QDBusConnectionInterface::DontAllowReplacement);
     if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered)
         return Instance::First;
-
-    const QDBusReply<uint> pid = daemon->servicePid(dbusName);
-    if (pid.isValid() && sameBuild(bus, pid.value())) {
-        QDBusMessage activate = QDBusMessage::createMethodCall(
-            dbusName, dbusPath, QStringLiteral("org.freedesktop.Application"),
-            QStringLiteral("Activate"));
-        activate << QVariantMap();
-        bus.call(activate, QDBus::Block, 5000);
+    // Two starts of this build at once: the one that got there first stays.
+    if (reopened(bus))
         return Instance::AlreadyRunning;
-    }
-
-    // Another build: it saves on its way out and we read what it saved.
-    bus.asyncCall(QDBusMessage::createMethodCall(
-        dbusName, dbusPath, QStringLiteral("app.roamwise.Roamwise"), QStringLiteral("Quit")));
-    const QDeadlineTimer deadline(5000);
-    while (daemon->isServiceRegistered(dbusName).value() && !deadline.hasExpired()) {
-        QEventLoop slice;
-        QTimer::singleShot(50, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-    // If it is still there, wait in the queue: the name comes to us when it goes.
+    // An older build still saving, or one started meanwhile: the name comes to us
+    // when it goes.
     daemon->registerService(dbusName, QDBusConnectionInterface::QueueService,
                             QDBusConnectionInterface::DontAllowReplacement);
     return Instance::First;

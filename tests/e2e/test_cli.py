@@ -12,15 +12,23 @@ pixels make metres) and session bus, in one home with a seeded history:
 2. `title --follow` prints the title, then a line at each of two title changes
    made by moving the pointer.
 3. `quit` ends the program; it saved.
-4. With none running: the commands that need it say so (exit 1); --help,
-   --version and export work; import of a good file merges (larger value per
-   day) and keeps the history before beside it; import of a file with a bad key
+4. With none running: `title --follow` prints an empty line at once; the
+   commands that need it say so (exit 1); --help, --version and export work;
+   import of a good file merges (larger value per day), keeps the history before
+   beside it and says how many days of each table it took, in words that read
+   right for the number, in English and Russian; import of a file with a bad key
    names it and writes nothing; export, import, export again gives the same.
+5. The follower of 4 goes on: the title once Roamwise starts, an empty line when
+   it quits, the title again when it starts again, and again when another build
+   replaces it; it ends with 0 on SIGTERM. Whoever reads TodayMeters the instant
+   the other build owns the name gets a number, the one the replaced copy had.
 """
 
 import glob
 import json
 import os
+import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -28,14 +36,17 @@ import time
 
 sys.dont_write_bytecode = True
 
+from gi.repository import Gio, GLib  # noqa: E402
 from test_menu import check, focused, search, wait_for  # noqa: E402
 from test_tracking import xmove_path  # noqa: E402
-from xdesktop import Failure, run_test  # noqa: E402
+from xdesktop import BUS_NAME, Failure, run_test  # noqa: E402
 
 BIG = [("BIG", (0, 0, 1920, 1080), 3800, 2140)]
 MM_PER_PX = 3800 / 1920
 READY_SECONDS = 60
 OLD_DAY = "2026-11-01"
+PATH = "/app/roamwise/Roamwise"
+IFACE = "app.roamwise.Roamwise"
 
 
 def run_cli(desktop, roamwise, home, args, timeout=30):
@@ -52,6 +63,67 @@ def defaults_path(desktop, home):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def set_lang(path, lang):
+    with open(path) as f:
+        stored = json.load(f)
+    stored["lang"] = lang
+    with open(path, "w") as f:
+        json.dump(stored, f)
+
+
+def next_line(process, what, seconds=60):
+    """The next line process writes to its unbuffered stdout; Failure if none comes."""
+    if not select.select([process.stdout], [], [], seconds)[0]:
+        raise Failure(f"--follow: no line within {seconds} s, expected {what}")
+    return process.stdout.readline().decode()
+
+
+def start_program(desktop, roamwise, home, name):
+    with desktop.log(f"{name}.log") as log:
+        program = desktop.spawn([roamwise], env=desktop.program_env(home), stdout=log,
+                                stderr=log)
+    desktop.wait_until_counting(program, READY_SECONDS)
+    return program
+
+
+def first_answer(desktop, start, seconds=60):
+    """Runs start() and, the moment the name gets an owner, asks that owner for
+    TodayMeters: what it answered (or its error's text) and start()'s result."""
+    bus = Gio.DBusConnection.new_for_address_sync(
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"],
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    loop = GLib.MainLoop()
+    answers = []
+
+    def owner_changed(connection, sender, path, interface, signal_name, parameters):
+        _, _, owner = parameters.unpack()
+        if not owner or answers:
+            return
+        try:
+            reply = connection.call_sync(owner, PATH, "org.freedesktop.DBus.Properties", "Get",
+                                         GLib.Variant("(ss)", (IFACE, "TodayMeters")),
+                                         GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE,
+                                         10000, None)
+            answers.append(reply.unpack()[0])
+        except GLib.Error as error:
+            answers.append(error.message)
+        loop.quit()
+
+    bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                         "/org/freedesktop/DBus", BUS_NAME, Gio.DBusSignalFlags.NONE,
+                         owner_changed)
+    # The daemon answers in order: once this call is back, the watch is in place.
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "GetId", None, None, Gio.DBusCallFlags.NONE, 10000, None)
+    started = start()
+    GLib.timeout_add_seconds(seconds, loop.quit)
+    loop.run()
+    bus.close_sync(None)
+    check(answers, f"the name got no new owner within {seconds} s")
+    return answers[0], started
 
 
 def body(desktop, roamwise, xmove, version):
@@ -141,9 +213,12 @@ def body(desktop, roamwise, xmove, version):
     check(abs(saved - metres) < 0.01 and saved > 1255, f"saved {saved} m, the program had "
           f"{metres} m")
 
-    # 4. None running.
-    for args in (["title"], ["today"], ["title", "--follow"], ["chart"], ["achievements"],
-                 ["menu"], ["quit"]):
+    # 4. None running. A status bar's follower started now shows nothing at first.
+    follower = desktop.spawn([roamwise, "title", "--follow"], env=desktop.program_env(home),
+                             stdout=subprocess.PIPE, bufsize=0)
+    got = next_line(follower, "an empty line")
+    check(got == "\n", f"--follow with none running started with {got!r}, not an empty line")
+    for args in (["title"], ["today"], ["chart"], ["achievements"], ["menu"], ["quit"]):
         got = run_cli(desktop, roamwise, home, args)
         check(got[0] == 1 and "not running" in got[2],
               f"roamwise {' '.join(args)} with none running: {got}")
@@ -158,12 +233,14 @@ def body(desktop, roamwise, xmove, version):
         f.write(f"day,meters\n{OLD_DAY},900.5\n2026-10-15,42\n{today},1\n")
     before = read_bytes(path)
     got = run_cli(desktop, roamwise, home, ["import", good])
-    check(got[0] == 0, f"import of a good file: {got}")
     with open(path) as f:
         days = json.load(f)["metersByDay"]
     check(days == {OLD_DAY: 900.5, "2026-10-15": 42, today: saved}, f"after import: {days}")
     (kept,) = glob.glob(os.path.join(os.path.dirname(path), "defaults-before-import-*.json"))
     check(read_bytes(kept) == before, "the copy kept before the import is not the history before")
+    check(got == (0, f"The history before the import is kept in {kept}\nImported 3 days of daily "
+                     f"totals and 0 days of hourly figures from {good}\n", ""),
+          f"import of a good file: {got}")
 
     # A bad key: named, nothing written.
     bad = os.path.join(desktop.dir, "bad.json")
@@ -176,6 +253,34 @@ def body(desktop, roamwise, xmove, version):
     check(len(glob.glob(os.path.join(os.path.dirname(path), "defaults-before-import-*"))) == 1,
           "a refused import left a copy")
 
+    # What import says, in the interface's language: (lang, days of daily totals,
+    # days of hourly figures, the line on the copy kept, the line on the import).
+    said = [
+        ("ru", 21, 0, "История до импорта сохранена в ",
+         "Импортировано из {}: дневные итоги за 21 день, почасовые данные за 0 дней"),
+        ("ru", 1, 2, "История до импорта сохранена в ",
+         "Импортировано из {}: дневные итоги за 1 день, почасовые данные за 2 дня"),
+        ("en", 1, 2, "The history before the import is kept in ",
+         "Imported 1 day of daily totals and 2 days of hourly figures from {}"),
+        ("en", 22, 1, "The history before the import is kept in ",
+         "Imported 22 days of daily totals and 1 day of hourly figures from {}"),
+    ]
+    for lang, day_count, hour_count, kept_line, import_line in said:
+        set_lang(path, lang)
+        table = os.path.join(desktop.dir, f"table-{lang}-{day_count}-{hour_count}.json")
+        with open(table, "w") as f:
+            json.dump({"metersByDay": {f"2026-08-{d:02}": 1.5 for d in range(1, day_count + 1)},
+                       "metersByHour": {f"2026-08-{d:02}": [0.5] * 24
+                                        for d in range(1, hour_count + 1)}}, f)
+        code, out, err = run_cli(desktop, roamwise, home, ["import", table])
+        lines = out.split("\n")
+        check(code == 0 and len(lines) == 3 and lines[0].startswith(kept_line)
+              and os.path.isfile(lines[0][len(kept_line):])
+              and lines[1] == import_line.format(table) and lines[2] == "",
+              f"import in {lang}: exit {code}, stdout {out!r}, stderr {err!r}; expected "
+              f"{kept_line!r}... and {import_line.format(table)!r}")
+    set_lang(path, "en")
+
     # Round trip, in both formats.
     for form in ("json", "csv"):
         first = run_cli(desktop, roamwise, home, ["export", "--format", form])
@@ -186,7 +291,47 @@ def body(desktop, roamwise, xmove, version):
         check(run_cli(desktop, roamwise, home, ["import", exported])[0] == 0, "import of export")
         again = run_cli(desktop, roamwise, home, ["export", "--format", form])
         check(first[0] == 0 and again == first, f"{form} round trip: {first} then {again}")
-    notes.append(f"none running: import merged {days}; round trips equal")
+    notes.append(f"none running: import merged {days}; {len(said)} reports; round trips equal")
+
+    # 5. The follower started with none running goes on across starts, quits and
+    # a replacement.
+    title = "%.2f km\n" % (saved / 1000)
+    try:
+        program = start_program(desktop, roamwise, home, "started")
+        got = next_line(follower, title)
+        check(got == title, f"--follow printed {got!r} once Roamwise started, not {title!r}")
+        check(run_cli(desktop, roamwise, home, ["quit"])[0] == 0, "roamwise quit failed")
+        got = next_line(follower, "an empty line")
+        check(got == "\n", f"--follow printed {got!r} when Roamwise quit, not an empty line")
+        check(program.wait(timeout=30) == 0, f"exit code {program.returncode} after quit")
+        program = start_program(desktop, roamwise, home, "restarted")
+        got = next_line(follower, title)
+        check(got == title, f"--follow printed {got!r} after a restart, not {title!r}")
+
+        # Another build takes over without a quit in between; the follower may or
+        # may not see the name without an owner on the way.
+        metres = float(run_cli(desktop, roamwise, home, ["today"])[1])
+        other = os.path.join(desktop.dir, "other build", "roamwise")
+        os.makedirs(os.path.dirname(other))
+        shutil.copy2(roamwise, other)
+        with desktop.log("other.log") as log:
+            answer, replacement = first_answer(desktop, lambda: desktop.spawn(
+                [other], env=desktop.program_env(home), stdout=log, stderr=log))
+        check(isinstance(answer, float) and abs(answer - metres) < 0.01,
+              f"TodayMeters the instant another build owned the name: {answer!r}, the "
+              f"replaced copy had {metres} m")
+        check(program.wait(timeout=30) == 0, f"the replaced copy ended with {program.returncode}")
+        got = next_line(follower, title)
+        if got == "\n":
+            got = next_line(follower, title)
+        check(got == title, f"--follow printed {got!r} after the replacement, not {title!r}")
+        check(replacement.poll() is None, "the other build did not stay")
+    finally:
+        follower.send_signal(signal.SIGTERM)
+        follower.wait(timeout=10)
+    check(follower.returncode == 0, f"--follow ended with {follower.returncode} on SIGTERM")
+    notes.append(f"--follow across restarts: '', {title.strip()}, '', {title.strip()}, "
+                 f"{title.strip()}; TodayMeters at once after a replacement: {answer}")
     return notes
 
 
