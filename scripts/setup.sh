@@ -35,6 +35,9 @@ packages=(
     trayer
     # a real Wayland compositor, headless, with its screenshot tool
     weston
+    # a whole sway session: sway, its bar with a tray (waybar), a notification
+    # server (mako), screenshots (grim), the bar's font, and wayland-info
+    sway waybar mako-notifier grim fonts-dejavu-core wayland-utils
     # a compositor, so the remark bubble's and the menu panel's see-through windows
     # blend with the desktop
     xcompmgr
