@@ -20,8 +20,9 @@ packages=(
     # run: the Qt Quick modules the views load, and an OpenGL rasteriser
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     libgl1-mesa-dri
-    # run as a native client of a Wayland session
-    qt6-wayland
+    # run as a native client of a Wayland session; the outputs' sizes as the
+    # compositor sends them (libwayland-client), and a server for their test
+    qt6-wayland libwayland-dev
     # the authorities the update check's TLS is verified against
     ca-certificates
     # test: a real X server with RandR, a session bus, pointer and screenshot tools

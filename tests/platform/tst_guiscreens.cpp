@@ -9,8 +9,33 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <wayland-client-protocol.h>
+
+using Outputs = QList<WaylandOutput>;
+
+namespace {
+
+WaylandOutput output(const QString& name, const QString& make, const QString& model,
+                     QPoint position, int widthMm, int heightMm, int transform = 0)
+{
+    WaylandOutput o;
+    o.name = name;
+    o.make = make;
+    o.model = model;
+    o.position = position;
+    o.mode = QSize(3840, 2160);
+    o.physicalMm = QSize(widthMm, heightMm);
+    o.transform = transform;
+    return o;
+}
+
+} // namespace
+
 // A Wayland compositor names each output after its connector and Qt passes on no
 // EDID: the monitor's EDID is the kernel's, read from the connector of that name.
+// Qt makes up a physical size where the compositor sent none: the width is the one
+// the compositor itself sent.
 class TestGuiScreens : public QObject
 {
     Q_OBJECT
@@ -93,6 +118,100 @@ private Q_SLOTS:
         GuiScreens elsewhere(root.path() + QStringLiteral("/gone"));
         QVERIFY(elsewhere.monitors()[0].edid.isEmpty());
         QCOMPARE(displayIdentity(elsewhere.monitors()[0]), QStringLiteral("DP-1-1920x1080"));
+    }
+
+    void compositorWidthMm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Outputs>("outputs");
+        QTest::addColumn<std::optional<double>>("expected");
+
+        // The screen is a Dell U2720Q at (1920, 0), named DP-1 where Qt has a name.
+        const QString dell = QStringLiteral("Dell Inc.");
+        const QString u2720q = QStringLiteral("U2720Q");
+        const QString dp1 = QStringLiteral("DP-1");
+        const QString hdmi = QStringLiteral("HDMI-A-1");
+        const QPoint there(1920, 0);
+        QTest::newRow("by name: no size stays none")
+            << dp1 << Outputs{output(dp1, dell, u2720q, there, 0, 0)} << std::optional<double>(0);
+        QTest::newRow("by name, whatever else it says")
+            << dp1
+            << Outputs{output(hdmi, dell, u2720q, {0, 0}, 600, 340),
+                       output(dp1, QStringLiteral("DEL"), QString(), {0, 0}, 597, 336)}
+            << std::optional<double>(597);
+        QTest::newRow("the name before make, model and position")
+            << dp1
+            << Outputs{output(hdmi, dell, u2720q, there, 600, 340),
+                       output(dp1, dell, u2720q, {0, 0}, 597, 336)}
+            << std::optional<double>(597);
+        // Before wl_output 4 outputs have no names, though Qt may name the screen
+        // (xdg-output); two monitors alike are told apart by where they stand.
+        QTest::newRow("no names: make, model and position")
+            << dp1
+            << Outputs{output({}, dell, u2720q, {0, 0}, 600, 340),
+                       output({}, dell, u2720q, there, 0, 0)}
+            << std::optional<double>(0);
+        QTest::newRow("no names anywhere")
+            << QString() << Outputs{output({}, dell, u2720q, there, 597, 336)}
+            << std::optional<double>(597);
+        QTest::newRow("elsewhere")
+            << QString() << Outputs{output({}, dell, u2720q, {0, 0}, 597, 336)}
+            << std::optional<double>();
+        QTest::newRow("another model")
+            << QString() << Outputs{output({}, dell, QStringLiteral("U2723QE"), there, 597, 336)}
+            << std::optional<double>();
+        QTest::newRow("another maker")
+            << QString() << Outputs{output({}, QStringLiteral("DEL"), u2720q, there, 597, 336)}
+            << std::optional<double>();
+        QTest::newRow("another name and nothing else alike")
+            << dp1 << Outputs{output(hdmi, {}, {}, {0, 0}, 597, 336)} << std::optional<double>();
+        QTest::newRow("no outputs") << dp1 << Outputs{} << std::optional<double>();
+        // The compositor gives the panel's size unturned; the frame turns with it.
+        for (int turn = WL_OUTPUT_TRANSFORM_NORMAL; turn <= WL_OUTPUT_TRANSFORM_FLIPPED_270;
+             ++turn) {
+            const bool upright = turn % 2 == 1;
+            QTest::addRow("turned %d", turn)
+                << dp1 << Outputs{output(dp1, dell, u2720q, there, 597, 336, turn)}
+                << std::optional<double>(upright ? 336 : 597);
+        }
+    }
+
+    void compositorWidthMm()
+    {
+        QFETCH(QString, name);
+        QFETCH(Outputs, outputs);
+        QFETCH(std::optional<double>, expected);
+        Monitor monitor(QRectF(1920, 0, 2560, 1440), 406.4, name);
+        monitor.manufacturer = QStringLiteral("Dell Inc.");
+        monitor.model = QStringLiteral("U2720Q");
+        const std::optional<double> widthMm = ::compositorWidthMm(monitor, outputs);
+        QCOMPARE(widthMm.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(*widthMm, *expected);
+    }
+
+    /// What the compositor says is read once after each change, however often the
+    /// displays are asked for; where it says nothing of a screen, Qt's figure stays.
+    void widthsFromTheCompositor()
+    {
+        const double qtWidthMm = QGuiApplication::primaryScreen()->physicalSize().width();
+        QVERIFY(qtWidthMm > 0 && qtWidthMm != 600);
+        const QString dp1 = QStringLiteral("DP-1");
+        const QList<std::optional<Outputs>> answers{
+            Outputs{output(dp1, {}, {}, {0, 0}, 0, 0)}, std::nullopt,
+            Outputs{output(dp1, {}, {}, {0, 0}, 600, 340)}, Outputs{}};
+        const QList<double> expected{0, qtWidthMm, 600, qtWidthMm};
+        qsizetype asked = 0;
+        const auto ask = [&] { return answers.value(asked++); };
+        QTemporaryDir root;
+        GuiScreens screens(root.path(), ask);
+        for (qsizetype change = 0; change < answers.size(); ++change) {
+            if (change > 0)
+                Q_EMIT screens.changed();
+            QCOMPARE(screens.monitors()[0].widthMm, expected[change]);
+            QCOMPARE(screens.monitors()[0].widthMm, expected[change]);
+            QCOMPARE(asked, change + 1);
+        }
     }
 };
 

@@ -38,9 +38,35 @@ QByteArray connectorEdid(const QString& drmRoot, const QString& connector)
     return found;
 }
 
-GuiScreens::GuiScreens(QString drmRoot, QObject* parent)
-    : Screens(parent), m_drmRoot(std::move(drmRoot))
+std::optional<double> compositorWidthMm(const Monitor& monitor, const QList<WaylandOutput>& outputs)
 {
+    auto output = outputs.end();
+    if (!monitor.name.isEmpty()) {
+        output = std::find_if(outputs.begin(), outputs.end(),
+                              [&](const WaylandOutput& o) { return o.name == monitor.name; });
+    }
+    // Outputs had no names before wl_output 4, and Qt may have its screen's name
+    // from elsewhere (xdg-output).
+    if (output == outputs.end()) {
+        output = std::find_if(outputs.begin(), outputs.end(), [&](const WaylandOutput& o) {
+            return o.make == monitor.manufacturer && o.model == monitor.model &&
+                   QPointF(o.position) == monitor.frame.topLeft();
+        });
+    }
+    if (output == outputs.end())
+        return std::nullopt;
+    const bool quarterTurned = (output->transform & 1) != 0;
+    return double(quarterTurned ? output->physicalMm.height() : output->physicalMm.width());
+}
+
+GuiScreens::GuiScreens(QString drmRoot, OutputReader readOutputs, QObject* parent)
+    : Screens(parent), m_drmRoot(std::move(drmRoot)), m_readOutputs(std::move(readOutputs))
+{
+    if (!m_readOutputs && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        m_readOutputs = readWaylandOutputs;
+    // Connected before anyone else can be, so that whoever asks on a change hears
+    // the compositor as it is now.
+    connect(this, &Screens::changed, this, [this] { m_outputsRead = false; });
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
@@ -59,6 +85,10 @@ void GuiScreens::watch(QScreen* screen)
 
 QList<Monitor> GuiScreens::monitors() const
 {
+    if (m_readOutputs && !m_outputsRead) {
+        m_outputs = m_readOutputs();
+        m_outputsRead = true;
+    }
     QList<Monitor> monitors;
     const QScreen* primary = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -71,6 +101,10 @@ QList<Monitor> GuiScreens::monitors() const
         monitor.manufacturer = screen->manufacturer();
         monitor.model = screen->model();
         monitor.serialNumber = screen->serialNumber();
+        if (m_outputs) {
+            if (const std::optional<double> widthMm = compositorWidthMm(monitor, *m_outputs))
+                monitor.widthMm = *widthMm;
+        }
         if (screen == primary)
             monitors.prepend(monitor);
         else

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/gui/waylandoutputs.h"
 #include "platform/screens.h"
+
+#include <functional>
+#include <optional>
 
 class QScreen;
 
@@ -11,13 +15,22 @@ class QScreen;
 /// exact root frames. The EDID, which Qt does not pass on, comes from the
 /// kernel's connector of the same name, so that a monitor is known by the same
 /// identity in a Wayland session as in an X11 one.
+///
+/// Where the compositor sent no physical size, Qt makes one up at 100 dpi; so in a
+/// Wayland session the width is the one the compositor itself gave, and a display
+/// that gave none stays one of unknown size.
 class GuiScreens final : public Screens
 {
     Q_OBJECT
 public:
+    /// The compositor's outputs; nullopt when it cannot be asked.
+    using OutputReader = std::function<std::optional<QList<WaylandOutput>>()>;
+
     /// drmRoot: where the kernel lists the connectors of its display devices.
+    /// readOutputs: asks the compositor, once after each change; by default
+    /// readWaylandOutputs on a Wayland platform, and nobody elsewhere.
     explicit GuiScreens(QString drmRoot = QStringLiteral("/sys/class/drm"),
-                        QObject* parent = nullptr);
+                        OutputReader readOutputs = {}, QObject* parent = nullptr);
 
     QList<Monitor> monitors() const override;
 
@@ -25,7 +38,18 @@ private:
     void watch(QScreen* screen);
 
     QString m_drmRoot;
+    OutputReader m_readOutputs;
+    // What the compositor said since the last change; read when first asked for,
+    // as the displays are asked for by several at each change.
+    mutable std::optional<QList<WaylandOutput>> m_outputs;
+    mutable bool m_outputsRead = false;
 };
+
+/// The width in millimetres, across monitor's frame, that the compositor gave for
+/// it: that of the output of the same name, else of the one with the same make,
+/// model and position. nullopt when no output is that monitor.
+std::optional<double> compositorWidthMm(const Monitor& monitor,
+                                        const QList<WaylandOutput>& outputs);
 
 /// The EDID of the monitor on connector ("DP-1"), as the kernel read it: the
 /// "edid" of the one "card<N>-<connector>" under drmRoot that has a monitor
