@@ -317,7 +317,9 @@ void App::toggleLive()
 
 void App::liveDemo()
 {
-    live.sayNow();
+    // Asked for from outside (the bus, a terminal): the request is the moment,
+    // whatever the pointer has been doing.
+    live.sayNow(LiveCursor::Demo::AtOnce);
 }
 
 void App::toggleLogin()

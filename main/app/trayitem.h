@@ -41,6 +41,8 @@ public:
     /// Where the menu panel hangs: the tray icon's rectangle, or the point a host
     /// gave with its last click; empty when unknown.
     QRect geometry() const;
+    /// Whether a host has its native menu of the item open.
+    bool nativeMenuOpen() const { return m_menu.isOpen(); }
 
     /// The native menu's items for rows: a row's subtitle follows it as an item of
     /// its own (a native menu item has one line), and its trailing text goes in

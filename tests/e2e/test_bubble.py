@@ -6,8 +6,9 @@ usage: test_bubble.py ROAMWISE XMOVE
 On a private Xvfb with two RandR monitors and a compositor (for the bubble's
 see-through window), with the program's remarks logged:
 1. LiveDemo over D-Bus with the pointer still: a bubble window appears beside
-   the pointer (capsule 10 px right of and 20 px below it) showing the remark;
-   a screenshot of it is kept; a click elsewhere sends it away.
+   the pointer (capsule 10 px right of and 20 px below it) showing the remark,
+   with no WM_TRANSIENT_FOR; a screenshot of it is kept; a click elsewhere
+   sends it away.
 2. With remarks switched off (ToggleLive) LiveDemo shows nothing.
 3. Back on, seven quick strokes to and fro drawn through XTEST bring "Easy
    there!", and four circles "Will you ever calm down?": first with the core
@@ -103,6 +104,10 @@ def run(desktop, roamwise, xmove):
     call(desktop, "LiveDemo")
     check(wait_bubbles(desktop, 1, 10), "no bubble window after LiveDemo")
     (window,) = bubbles(desktop)
+    # It bypasses the window manager and names no parent: Qt's hidden leader
+    # window there is what window managers report as an invalid hint.
+    hint = desktop.run_tool(["xprop", "-id", window, "WM_TRANSIENT_FOR"]).strip()
+    check(hint.endswith("not found."), f"the bubble names a parent window: {hint}")
     said = remarks(log_path)
     check(len(said) == 1, f"one remark expected in the log, found {said}")
     time.sleep(0.4)  # fully popped in

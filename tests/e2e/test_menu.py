@@ -10,7 +10,7 @@ patterned desktop behind it:
 1. ToggleMenu over D-Bus opens the panel under the tray item: the card's left
    edge on the item's, its top 6 below it, its right edge kept 6 inside the
    monitor; the panel is as tall as its ten rows (the update row included) make
-   it. Screenshots menu-open.png and menu-hover.png are left in the working
+   it, and names no parent window (WM_TRANSIENT_FOR). Screenshots menu-open.png and menu-hover.png are left in the working
    folder to be looked at.
 2. Clicking "Chart" closes the panel and opens the chart window.
 3. Escape closes the panel; so does a click elsewhere, which still reaches the
@@ -282,6 +282,10 @@ def with_tray(desktop, roamwise, version, notes):
     desktop.run_tool(["import", "-window", "root", bare])
     frame = open_menu(desktop)
     x, y, w, h = frame
+    # It bypasses the window manager and names no parent: Qt's hidden leader
+    # window there is what window managers report as an invalid hint.
+    hint = desktop.run_tool(["xprop", "-id", panel(desktop), "WM_TRANSIENT_FOR"]).strip()
+    check(hint.endswith("not found."), f"the panel names a parent window: {hint}")
     card_right = x + w - PAD[3]
     monitor_right = LEFT_MONITOR[0] + LEFT_MONITOR[2]
     expected_x = ix - PAD[1]

@@ -34,7 +34,7 @@ import time
 sys.dont_write_bytecode = True
 
 from test_tracking import move, worth
-from xdesktop import BUS_NAME, Failure, run_test
+from xdesktop import BUS_CONFIG, BUS_NAME, Failure, run_test
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -222,8 +222,8 @@ def logind_stand_in(desktop, fakelogind):
     ask(command) -> answer line, and locks_become(n), which waits until the
     program holds n sleep locks."""
     with desktop.log("systembus.log") as log:
-        bus = desktop.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                            stdout=subprocess.PIPE, stderr=log)
+        bus = desktop.spawn(["dbus-daemon", f"--config-file={BUS_CONFIG}", "--nofork",
+                             "--print-address=1"], stdout=subprocess.PIPE, stderr=log)
     check(select.select([bus.stdout], [], [], 20)[0], "no system bus stand-in")
     system_bus = bus.stdout.readline().decode().strip()
     env = desktop.tool_env()

@@ -17,6 +17,10 @@ TWO_MONITORS = [
     ("RIGHT", (960, 0, 960, 1080), 250, 280),
 ]
 BUS_NAME = "app.roamwise.Roamwise"
+# The private buses read no service folders of the machine, so that nothing installed
+# here (a notification server, a tray) is started by activation behind a test's back.
+BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes",
+                          "session-bus.conf")
 
 
 class Failure(Exception):
@@ -118,7 +122,7 @@ class Desktop:
 
     def start_bus(self):
         with self.log("dbus.log") as log:
-            bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            bus = self.spawn(["dbus-daemon", f"--config-file={BUS_CONFIG}", "--nofork", "--print-address=1"],
                              stdout=subprocess.PIPE, stderr=log)
         if not select.select([bus.stdout], [], [], 20)[0]:
             raise Failure("dbus-daemon did not print its address")

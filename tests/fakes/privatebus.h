@@ -4,15 +4,17 @@
 #include <QString>
 #include <QStringList>
 
-/// A session bus of the test's own: starts dbus-daemon in daemon and returns its
-/// address, also made the process's session bus (QtDBus reads the address once,
-/// at its first use in the process, so call this before anything touches D-Bus).
+/// A session bus of the test's own, which starts no service by activation (a
+/// notification server installed on the machine must not answer): starts
+/// dbus-daemon in daemon and returns its address, also made the process's session
+/// bus (QtDBus reads the address once, at its first use in the process, so call
+/// this before anything touches D-Bus).
 /// "" when no daemon could be started.
 inline QString startPrivateSessionBus(QProcess& daemon)
 {
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address")});
+                 {QStringLiteral("--config-file=" ROAMWISE_TEST_BUS_CONFIG),
+                  QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon.waitForStarted())
         return {};
     while (!daemon.canReadLine()) {

@@ -271,16 +271,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("sinceMove");
         QTest::addColumn<bool>("on");
         QTest::addColumn<bool>("bubble");
+        QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("picks");
-        QTest::newRow("all open") << 2 << true << 2701.0 << 59.0 << true << false << true;
-        QTest::newRow("three today") << 3 << true << 9999.0 << 1.0 << true << false << false;
+        QTest::newRow("all open") << 2 << true << 2701.0 << 59.0 << true << false << false << true;
+        QTest::newRow("three today")
+            << 3 << true << 9999.0 << 1.0 << true << false << false << false;
         QTest::newRow("three on another day")
-            << 3 << false << 9999.0 << 1.0 << true << false << true;
-        QTest::newRow("2700 s gap") << 0 << true << 2700.0 << 1.0 << true << false << false;
+            << 3 << false << 9999.0 << 1.0 << true << false << false << true;
+        QTest::newRow("2700 s gap")
+            << 0 << true << 2700.0 << 1.0 << true << false << false << false;
         QTest::newRow("moved a minute ago")
-            << 0 << true << 9999.0 << 60.0 << true << false << false;
-        QTest::newRow("switched off") << 0 << true << 9999.0 << 1.0 << false << false << false;
-        QTest::newRow("bubble on screen") << 0 << true << 9999.0 << 1.0 << true << true << false;
+            << 0 << true << 9999.0 << 60.0 << true << false << false << false;
+        QTest::newRow("switched off")
+            << 0 << true << 9999.0 << 1.0 << false << false << false << false;
+        QTest::newRow("bubble on screen")
+            << 0 << true << 9999.0 << 1.0 << true << true << false << false;
+        QTest::newRow("menu open") << 0 << true << 9999.0 << 1.0 << true << false << true << false;
     }
     void gates()
     {
@@ -290,9 +296,11 @@ private Q_SLOTS:
         QFETCH(double, sinceMove);
         QFETCH(bool, on);
         QFETCH(bool, bubble);
+        QFETCH(bool, menu);
         QFETCH(bool, picks);
         onScreen.up = bubble;
         live->view = &onScreen;
+        live->menuOpen = [menu] { return menu; };
 
         defaults.values.insert("liveShownDay", shownToday ? key(0) : key(1));
         defaults.values.insert("liveShownCount", shown);
@@ -432,27 +440,57 @@ private Q_SLOTS:
         QCOMPARE(live->shownToday(), 0);
     }
 
+    // Asked for from outside, the demonstration is shown at once, however long the
+    // pointer has rested and over whatever waited; never while remarks are off.
+    void sayNowAtOnce_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void sayNowAtOnce()
+    {
+        QFETCH(bool, on);
+        live->randomIndex = [](int) { return 1; };
+        live->setEnabled(on);
+        live->lastMove = clock.up - 3600;
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        live->sayNow(LiveCursor::Demo::AtOnce);
+        QCOMPARE(shown.size(), on ? 1 : 0);
+        if (on)
+            QCOMPARE(shown[0][0].toString(), QString("Counting meters"));
+        QVERIFY(!live->pending);
+        QVERIFY(!live->waiting());
+        QCOMPARE(live->shownToday(), 0);
+    }
+
     // A remark appears only after the wanted stillness, before 20 s of it,
-    // and never under a pressed button.
+    // and never under a pressed button or over an open menu.
     void wait_data()
     {
         QTest::addColumn<double>("still");
         QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("shows");
-        QTest::newRow("still moving") << 0.59 << false << false;
-        QTest::newRow("paused") << 0.61 << false << true;
-        QTest::newRow("button held") << 0.61 << true << false;
-        QTest::newRow("nearly away") << 19.9 << false << true;
-        QTest::newRow("away") << 20.0 << false << false;
+        QTest::newRow("still moving") << 0.59 << false << false << false;
+        QTest::newRow("paused") << 0.61 << false << false << true;
+        QTest::newRow("button held") << 0.61 << true << false << false;
+        QTest::newRow("menu open") << 0.61 << false << true << false;
+        QTest::newRow("nearly away") << 19.9 << false << false << true;
+        QTest::newRow("away") << 20.0 << false << false << false;
     }
     void wait()
     {
         QFETCH(double, still);
         QFETCH(bool, button);
+        QFETCH(bool, menu);
         QFETCH(bool, shows);
         live->buttonsPressed = [button] { return button; };
         QSignalSpy shown(live.get(), &LiveCursor::showRequested);
         live->action("display", "Whoa, second display", 0.6);
+        // Opened while the remark waits for its pause.
+        live->menuOpen = [menu] { return menu; };
         live->lastMove = clock.up - still;
         live->poll();
         QCOMPARE(shown.size(), shows ? 1 : 0);

@@ -604,6 +604,18 @@ private Q_SLOTS:
         QTest::newRow("bottom bar")
             << QRectF(800, 1048, 24, 32) << screen << QPointF(770, 1048 - 6 - 340 - 10);
         QTest::newRow("no work area") << QRectF(1890, 0, 24, 32) << QRectF() << QPointF(1860, 28);
+        // A host's click point on its panel, outside the work area: the card 6 inside
+        // the area, off the panel's edge, wherever the panel is.
+        QTest::newRow("top bar, click point")
+            << QRectF(800, 10, 1, 1) << QRectF(0, 32, 1920, 1048) << QPointF(770, 32 + 6 - 10);
+        QTest::newRow("bottom panel, click point")
+            << QRectF(800, 1060, 1, 1) << QRectF(0, 0, 1920, 1036)
+            << QPointF(770, 1036 - 6 - 340 - 10);
+        QTest::newRow("left panel, click point")
+            << QRectF(20, 500, 1, 1) << QRectF(44, 0, 1876, 1080) << QPointF(44 + 6 - 30, 497);
+        QTest::newRow("right panel, click point")
+            << QRectF(1900, 500, 1, 1) << QRectF(0, 0, 1876, 1080)
+            << QPointF(1876 - 6 - 261 - 30, 497);
     }
     void placeUnder()
     {

@@ -455,34 +455,50 @@ private Q_SLOTS:
     }
 
     // A click on the item reaches the shell with the point the host gives; scrolling
-    // is accepted and does nothing.
+    // is accepted and does nothing. An item that is a menu refuses Activate, which
+    // hosts that call it anyway read as "open the menu", and does nothing else.
     void clicksReachTheShell_data()
     {
+        QTest::addColumn<bool>("itemIsMenu");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("arguments");
         QTest::addColumn<QByteArray>("signal");
-        QTest::newRow("primary") << QStringLiteral("Activate") << QVariantList{12, -34}
-                                 << QByteArray("activated(QPoint)");
-        QTest::newRow("middle") << QStringLiteral("SecondaryActivate") << QVariantList{5, 6}
-                                << QByteArray("secondaryActivated(QPoint)");
-        QTest::newRow("menu") << QStringLiteral("ContextMenu") << QVariantList{1920, 0}
-                              << QByteArray("contextMenuRequested(QPoint)");
-        QTest::newRow("scroll") << QStringLiteral("Scroll")
-                                << QVariantList{120, QStringLiteral("vertical")} << QByteArray();
+        for (const bool menu : {false, true}) {
+            const char* kind = menu ? "menu item, " : "";
+            QTest::addRow("%sprimary", kind)
+                << menu << QStringLiteral("Activate") << QVariantList{12, -34}
+                << (menu ? QByteArray() : QByteArray("activated(QPoint)"));
+            QTest::addRow("%smiddle", kind)
+                << menu << QStringLiteral("SecondaryActivate") << QVariantList{5, 6}
+                << QByteArray("secondaryActivated(QPoint)");
+            QTest::addRow("%smenu", kind)
+                << menu << QStringLiteral("ContextMenu") << QVariantList{1920, 0}
+                << QByteArray("contextMenuRequested(QPoint)");
+            QTest::addRow("%sscroll", kind)
+                << menu << QStringLiteral("Scroll") << QVariantList{120, QStringLiteral("vertical")}
+                << QByteArray();
+        }
     }
     void clicksReachTheShell()
     {
+        QFETCH(bool, itemIsMenu);
         QFETCH(QString, method);
         QFETCH(QVariantList, arguments);
         QFETCH(QByteArray, signal);
         StatusNotifierItem item;
+        item.setItemIsMenu(itemIsMenu);
         QVERIFY(item.start());
         QSignalSpy activated(&item, &StatusNotifierItem::activated);
         QSignalSpy secondary(&item, &StatusNotifierItem::secondaryActivated);
         QSignalSpy context(&item, &StatusNotifierItem::contextMenuRequested);
 
         const QDBusMessage reply = call(itemPath, itemInterface, method, arguments);
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        if (itemIsMenu && method == QLatin1String("Activate")) {
+            QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+            QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NotSupported"));
+        } else {
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        }
         // Sent to the shell on this thread before the reply, so it has come by now.
         QCoreApplication::processEvents();
         for (QSignalSpy* spy : {&activated, &secondary, &context}) {
@@ -759,6 +775,43 @@ private Q_SLOTS:
         next.append({.label = QStringLiteral("Update to 9.9")});
         QCOMPARE(aboutToShow(), QVariant(true));
         QCOMPARE(menu.items(), next);
+    }
+
+    // The host says when it opens and closes the menu, on the root only; other
+    // events, and the same news twice, change nothing.
+    void hostOpensAndClosesTheMenu()
+    {
+        DBusMenu menu;
+        QVERIFY(menu.start(statusNotifierMenuPath));
+        menu.setItems(rows());
+        QSignalSpy changed(&menu, &DBusMenu::openChanged);
+        const auto event = [](int id, const char* kind) {
+            const QDBusMessage reply = call(
+                statusNotifierMenuPath, menuInterface, QStringLiteral("Event"),
+                {id, QString::fromLatin1(kind), QVariant::fromValue(QDBusVariant(QString())), 0u});
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        };
+        const struct
+        {
+            int id;
+            const char* kind;
+            bool open;
+        } steps[] = {{3, "opened", false}, {0, "clicked", false}, {0, "opened", true},
+                     {0, "opened", true},  {3, "closed", true},   {0, "closed", false},
+                     {0, "closed", false}};
+        QList<bool> expected;
+        for (const auto& step : steps) {
+            const bool before = menu.isOpen();
+            event(step.id, step.kind);
+            QCOMPARE(menu.isOpen(), step.open);
+            if (step.open != before)
+                expected.append(step.open);
+        }
+        QList<bool> got;
+        for (const QList<QVariant>& emitted : std::as_const(changed))
+            got.append(emitted.at(0).toBool());
+        QCOMPARE(got, expected);
+        QCOMPARE(got, (QList<bool>{true, false}));
     }
 
     // A click answered after the rows changed under it could run another row: it is

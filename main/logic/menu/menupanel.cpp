@@ -67,16 +67,23 @@ void MenuPanel::choose(int index)
 
 QPointF MenuPanel::placeUnder(const QRectF& item, const QSizeF& size, const QRectF& workArea)
 {
-    const double cardHeight = size.height() - pad.top() - pad.bottom();
-    double x = item.left() - pad.left();
-    double y = item.bottom() + edgeGap - pad.top();
+    const QSizeF card(size.width() - pad.left() - pad.right(),
+                      size.height() - pad.top() - pad.bottom());
+    double left = item.left();
+    double top = item.bottom() + edgeGap;
     if (!workArea.isEmpty()) {
-        if (x + size.width() - pad.right() > workArea.right() - edgeGap)
-            x = workArea.right() - edgeGap - size.width() + pad.right();
-        if (y + pad.top() + cardHeight > workArea.bottom() - edgeGap)
-            y = std::max(item.top() - edgeGap - cardHeight, workArea.top() + edgeGap) - pad.top();
+        if (top + card.height() > workArea.bottom() - edgeGap)
+            top = item.top() - edgeGap - card.height();
+        // A host gives the point of the click, which lies on its panel, outside
+        // the work area: the card comes off the panel's edge into the area.
+        left = std::clamp(
+            left, workArea.left() + edgeGap,
+            std::max(workArea.left() + edgeGap, workArea.right() - edgeGap - card.width()));
+        top = std::clamp(
+            top, workArea.top() + edgeGap,
+            std::max(workArea.top() + edgeGap, workArea.bottom() - edgeGap - card.height()));
     }
-    return {x, y};
+    return {left - pad.left(), top - pad.top()};
 }
 
 QPointF MenuPanel::placeAtPointer(const QPointF& pointer, const QSizeF& size,

@@ -77,9 +77,10 @@ public:
 
     /// Where the panel (card plus pad) of size goes when it hangs under the tray
     /// item's rectangle: the card's left edge on the item's, its top edge 6 below
-    /// the item, its right edge at most 6 inside the work area. Where the card
-    /// would run past the bottom of the work area (a tray at the bottom of the
-    /// screen) it stands above the item instead.
+    /// the item. Where the card would run past the bottom of the work area (a tray
+    /// at the bottom of the screen) it stands above the item instead. Either way
+    /// the card stays at least 6 inside the work area on every side, so that it
+    /// covers no panel (nor the item in it), at whichever edge the panel is.
     static QPointF placeUnder(const QRectF& item, const QSizeF& size, const QRectF& workArea);
     /// Where the panel goes when opened at the pointer: the card's top-left corner
     /// at the pointer, the whole card kept 6 inside the work area.

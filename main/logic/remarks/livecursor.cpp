@@ -63,7 +63,7 @@ void LiveCursor::setEnabled(bool on)
 
 void LiveCursor::action(const QString& id, const QString& text, double idle)
 {
-    if (!enabled() || remarkShown() || pending)
+    if (!enabled() || remarkShown() || menuShown() || pending)
         return;
     const QString markKey = live(id);
     const QString today = todayKey();
@@ -77,7 +77,7 @@ void LiveCursor::action(const QString& id, const QString& text, double idle)
 void LiveCursor::evaluate()
 {
     record();
-    if (!enabled() || remarkShown() || pending || shownToday() >= maxPerDay)
+    if (!enabled() || remarkShown() || menuShown() || pending || shownToday() >= maxPerDay)
         return;
     const QString lastShownKey = QStringLiteral("liveLastShown");
     const double now = epochNow();
@@ -201,8 +201,10 @@ std::optional<QString> LiveCursor::pick()
     return std::nullopt;
 }
 
-void LiveCursor::sayNow()
+void LiveCursor::sayNow(Demo demo)
 {
+    if (!enabled())
+        return;
     const bool ru = isRU(m_defaults);
     const double km = m_store.today() / 1000;
     // QString::asprintf ignores the locale: the full stop is always the separator.
@@ -215,7 +217,14 @@ void LiveCursor::sayNow()
     };
     const int n = int(std::size(texts));
     const int i = randomIndex ? randomIndex(n) : int(QRandomGenerator::global()->bounded(n));
-    pending = texts[qBound(0, i, n - 1)];
+    const QString text = texts[qBound(0, i, n - 1)];
+    if (demo == Demo::AtOnce) {
+        m_wait.stop();
+        pending.reset();
+        Q_EMIT showRequested(text, showFor);
+        return;
+    }
+    pending = text;
     startWaiting(true, std::nullopt);
 }
 
@@ -360,7 +369,7 @@ void LiveCursor::poll()
     }
     const double now = m_clock.uptime();
     const double still = now - lastMove;
-    const bool held = buttonsPressed && buttonsPressed();
+    const bool held = (buttonsPressed && buttonsPressed()) || menuShown();
     if (still >= m_waitIdle && still < awayAfter && !held) {
         m_wait.stop();
         const QString text = *pending;

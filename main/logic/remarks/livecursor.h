@@ -55,6 +55,9 @@ public:
     /// Whether a mouse button is held; a remark never appears under a drag.
     /// Unset means no button is held.
     std::function<bool()> buttonsPressed;
+    /// Whether a menu of the program is open (its panel, or the tray host's own
+    /// menu): no remark is chosen or shown over it. Unset means none is.
+    std::function<bool()> menuOpen;
     /// Where remarks are shown; null: nowhere, and a remark that is due is lost.
     RemarkView* view = nullptr;
     /// Picks an index below n for the demonstration; uniform by default.
@@ -66,8 +69,17 @@ public:
 
     /// The minute check: records today's distance and picks a remark when one is due.
     void evaluate();
-    /// A remark at once, whatever the rationing says (the demonstration command).
-    void sayNow();
+    /// How a demonstration finds its moment.
+    enum class Demo {
+        /// At the next pause of the pointer, as every remark (the menu's).
+        AtPause,
+        /// Now: the request is the moment (someone asked from a terminal or
+        /// another program, and has not moved the pointer for a while).
+        AtOnce,
+    };
+    /// A remark, whatever the rationing says (the demonstration command). Nothing
+    /// while remarks are off.
+    void sayNow(Demo demo = Demo::AtPause);
 
     /// An event remark (a second display, a spiral): once per working day per id,
     /// only while remarks are on and nothing else is pending or on screen.
@@ -108,6 +120,7 @@ private:
     bool once(const QString& id);
     void startWaiting(bool force, std::optional<double> idle);
     bool remarkShown() const { return view && view->showing(); }
+    bool menuShown() const { return menuOpen && menuOpen(); }
 
     const Clock& m_clock;
     Defaults& m_defaults;

@@ -243,6 +243,9 @@ QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& 
 DBusMenu::DBusMenu(QObject* parent) : QObject(parent), m_adaptor(new DBusMenuAdaptor(*this))
 {
     registerTypes();
+    m_open.setSingleShot(true);
+    m_open.setInterval(openLimitMs);
+    connect(&m_open, &QTimer::timeout, this, [this] { Q_EMIT openChanged(false); });
 }
 
 DBusMenu::~DBusMenu()
@@ -331,11 +334,26 @@ std::optional<DBusMenuLayout> DBusMenu::layout(int id, int depth, const QStringL
     return layout;
 }
 
+bool DBusMenu::isOpen() const
+{
+    return m_open.isActive();
+}
+
 bool DBusMenu::handleEvent(int id, const QString& eventId)
 {
     if (!known(id))
         return false;
-    if (id == 0 || eventId != QLatin1String("clicked"))
+    if (id == 0) {
+        const bool wasOpen = isOpen();
+        if (eventId == QLatin1String("opened"))
+            m_open.start();
+        else if (eventId == QLatin1String("closed"))
+            m_open.stop();
+        if (isOpen() != wasOpen)
+            Q_EMIT openChanged(isOpen());
+        return true;
+    }
+    if (eventId != QLatin1String("clicked"))
         return true;
     const DBusMenuItem& item = m_items[id - 1];
     if (item.separator || !item.enabled)

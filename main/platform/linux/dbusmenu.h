@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusContext>
 #include <QDBusVariant>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <optional>
@@ -180,6 +181,11 @@ public:
     QList<DBusMenuItem> items() const;
     /// Goes up with every change of layout.
     uint revision() const;
+    /// Whether a host has the menu open: from its "opened" event on the root to
+    /// its "closed", or at most openLimitMs, so that a host that never says
+    /// "closed" does not hold the menu open for good.
+    bool isOpen() const;
+    static constexpr int openLimitMs = 2 * 60 * 1000;
 
 Q_SIGNALS:
     /// The row at index (0-based) was clicked. A click on a row of a layout that has
@@ -188,6 +194,8 @@ Q_SIGNALS:
     /// A host is about to show the menu: the place to bring the rows up to date,
     /// with setItems() before returning, so that the host shows them.
     void aboutToShow();
+    /// isOpen() changed.
+    void openChanged(bool open);
 
 private:
     friend class DBusMenuAdaptor;
@@ -202,4 +210,6 @@ private:
     QString m_path;
     QList<DBusMenuItem> m_items;
     uint m_revision = 1;
+    /// Runs while a host has the menu open.
+    QTimer m_open;
 };

@@ -162,8 +162,16 @@ QList<SniPixmap> StatusNotifierItemAdaptor::noPixmap() const
 
 // The clicks reach the shell after the host has its reply: a host waits for it, and
 // the shell may open a window or a menu in answer.
-void StatusNotifierItemAdaptor::Activate(int x, int y)
+void StatusNotifierItemAdaptor::Activate(int x, int y, const QDBusMessage& message)
 {
+    // Some hosts (Plasma's tray) call Activate on a primary click whatever
+    // ItemIsMenu says, and open the menu only when the call fails.
+    if (m_item.itemIsMenu()) {
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(
+            QDBusError::NotSupported, QStringLiteral("The item is a menu: open its Menu.")));
+        return;
+    }
     QMetaObject::invokeMethod(
         &m_item, [item = &m_item, p = QPoint(x, y)] { Q_EMIT item->activated(p); },
         Qt::QueuedConnection);

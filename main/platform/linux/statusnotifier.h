@@ -2,6 +2,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QPoint>
@@ -137,7 +138,7 @@ public:
     QList<SniPixmap> noPixmap() const;
 
 public Q_SLOTS:
-    void Activate(int x, int y);
+    void Activate(int x, int y, const QDBusMessage& message);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
     void Scroll(int delta, const QString& orientation);
@@ -181,7 +182,9 @@ public:
     /// A themed icon, which hosts prefer to the pixmap; "" for the pixmap.
     void setIconName(const QString& name);
     void setToolTip(const QString& text);
-    /// Whether hosts should open the menu on a primary click instead of calling Activate.
+    /// Whether hosts should open the menu on a primary click instead of calling
+    /// Activate. An item that is a menu also answers Activate with an error, which
+    /// is what tells hosts that call it anyway to open the menu instead.
     void setItemIsMenu(bool menu);
 
     QString label() const;

@@ -1,5 +1,7 @@
 #include "quickbubblepanel.h"
 
+#include "views/ui/x11transient.h"
+
 #include <QQuickWindow>
 
 QuickBubblePanel::QuickBubblePanel(QQuickWindow* window) : m_window(window)
@@ -31,6 +33,7 @@ void QuickBubblePanel::moveTo(QPointF origin)
 void QuickBubblePanel::orderFront()
 {
     m_window->setVisible(true);
+    dropTransientParent(m_window);
     m_window->raise();
 }
 

@@ -14,6 +14,12 @@ MenuWindow {
     title: "Roamwise menu"
     width: view.implicitWidth
     height: view.implicitHeight
+    // One least and greatest size: tiling compositors (sway and its kin) float
+    // such a window instead of tiling it across half the screen.
+    minimumWidth: view.implicitWidth
+    maximumWidth: view.implicitWidth
+    minimumHeight: view.implicitHeight
+    maximumHeight: view.implicitHeight
     cardRect: view.cardRect
 
     RWMenuView {

@@ -1,6 +1,7 @@
 #include "menuwindow.h"
 
 #include "logic/menu/menupanel.h"
+#include "views/ui/x11transient.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -67,6 +68,7 @@ void MenuWindow::popUp(const QRect& under)
     }
     setPosition(at.toPoint());
     show();
+    dropTransientParent(this);
     raise();
     requestActivate();
 }
