@@ -27,7 +27,9 @@
 #include <QCommandLineParser>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QScreen>
 #include <QTimeZone>
 
@@ -139,6 +141,14 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Roamwise"));
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
+    // Taskbars and docks find the windows' name and icon through the menu entry
+    // this names (installed as roamwise.desktop; on Wayland it is the app id),
+    // and draw the window icon where they find no entry, as in the build tree.
+    QGuiApplication::setDesktopFileName(QStringLiteral("roamwise"));
+    QIcon windowIcon;
+    for (const QFileInfo& png : QDir(QStringLiteral(":/windowicon")).entryInfoList())
+        windowIcon.addFile(png.filePath());
+    QApplication::setWindowIcon(windowIcon);
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser options;

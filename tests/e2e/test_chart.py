@@ -7,7 +7,9 @@ With a seeded history: ShowChart over D-Bus opens one window, and a second call
 only raises it; every period, picked by clicking the picker, draws bars, axes,
 the figure and the range (screenshots chart-<period>.png are left in the working
 folder, to be looked at); Escape closes the window; showing it again starts at
-the week.
+the week. The window carries the program's identity for taskbars: WM_CLASS
+"roamwise", "Roamwise", the desktop entry the package installs, and the icon
+drawn from data/roamwise.svg in several sizes.
 """
 
 import datetime
@@ -23,6 +25,8 @@ sys.dont_write_bytecode = True
 
 from xdesktop import BUS_NAME, Failure, run_test
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "..", "data")
 READY_SECONDS = 60
 WHOLE_TEST_SECONDS = 150
 PERIODS = ["day", "week", "month", "half", "year"]
@@ -81,6 +85,57 @@ def share(desktop, path, colour, crop=None):
     return float(desktop.run_tool(argv))
 
 
+def text_property(desktop, window, name):
+    """A string property of window, or None when it is not set."""
+    out = desktop.run_tool(["xprop", "-id", window, "-notype", name]).strip()
+    if "=" not in out:
+        return None
+    return out.split("=", 1)[1].strip()
+
+
+def icon_sizes(desktop, window):
+    """_NET_WM_ICON as {(width, height): ARGB pixels}: each image is its width,
+    its height and then its pixels, one image after another."""
+    out = desktop.run_tool(["xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                            " = $0+", "_NET_WM_ICON"])
+    if "=" not in out:
+        return {}
+    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    images = {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        images[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return images
+
+
+def check_identity(desktop, window):
+    """What taskbars and docks go by: the class, the desktop entry, the icon."""
+    # Desktops look for a menu entry named after the class's instance (or, from
+    # newer Qt, after the desktop file name given in its own properties).
+    wm_class = text_property(desktop, window, "WM_CLASS")
+    check(wm_class == '"roamwise", "Roamwise"', f"WM_CLASS is {wm_class}")
+    check(os.path.exists(os.path.join(DATA, "roamwise.desktop")),
+          "no data/roamwise.desktop for the window's class")
+    for name in ("_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"):
+        entry = text_property(desktop, window, name)
+        check(entry in (None, '"roamwise"'), f"{name} is {entry}")
+    images = icon_sizes(desktop, window)
+    sizes = sorted(images)
+    check(len(sizes) >= 3 and all(w == h for w, h in sizes) and (16, 16) in images
+          and sizes[-1][0] >= 64, f"_NET_WM_ICON sizes {sizes}")
+    # The gauge's orange arc on the dark tile: the program's own icon.
+    largest = images[sizes[-1]]
+    orange = sum(1 for p in largest
+                 if p >> 24 == 0xFF and abs((p >> 16 & 0xFF) - 0xED) < 24
+                 and abs((p >> 8 & 0xFF) - 0x63) < 24 and abs((p & 0xFF) - 0x33) < 24)
+    dark = sum(1 for p in largest if p >> 24 == 0xFF and max(p >> 16 & 0xFF, p >> 8 & 0xFF,
+                                                              p & 0xFF) < 0x40)
+    check(orange > len(largest) // 50 and dark > len(largest) // 4,
+          f"the {sizes[-1]} icon is not the program's: {orange} orange, {dark} dark pixels")
+    return f"identity: WM_CLASS {wm_class}, icon sizes {[w for w, _ in sizes]}"
+
+
 def picker_point(frame, index):
     """Screen position of segment index of the picker: 29 in from the sides, under
     the 53-point title area, 3 points of inset, 2 between segments."""
@@ -120,7 +175,7 @@ def run(desktop, roamwise):
 
     frame = shoot(desktop, window, "chart-week.png")
     check(frame[2:] == (720, 509), f"the window is {frame[2]} x {frame[3]}, not 720 x 509")
-    notes = []
+    notes = [check_identity(desktop, window)]
     for index, period in enumerate(PERIODS):
         px, py = picker_point(frame, index)
         desktop.run_tool(["xdotool", "mousemove", str(px), str(py), "click", "1"])
