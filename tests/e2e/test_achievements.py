@@ -7,7 +7,9 @@ In English and in Russian, each with a history seeded for the case:
 - every one of the 29 medals earned and seen: ShowAchievements over D-Bus opens
   one window on the Today tab, a second call only raises it; a click on the
   second segment shows the All tab (ach-<lang>-all.png, and scrolled to its end,
-  ach-<lang>-all-end.png; in a tall window, ach-<lang>-all-tall.png);
+  ach-<lang>-all-end.png; in a tall window, ach-<lang>-all-tall.png; in a window
+  520 wide, with fewer medals a row, ach-<lang>-all-520.png, and its Today tab,
+  ach-<lang>-today-520.png);
 - three medals earned today and not yet seen: the window opens on Today and
   celebrates them: confetti falls from the top edge (ach-<lang>-celebration.png
   mid-way) and is gone some seconds later, leaving the three cards
@@ -33,6 +35,8 @@ from test_chart import shoot
 from xdesktop import BUS_NAME, Failure, run_test
 
 READY_SECONDS = 60
+# The narrow width the window is tried at, as a tile of a tiling desktop.
+NARROW = 520
 WHOLE_TEST_SECONDS = 540
 TITLES = {"en": "Achievements", "ru": "Достижения"}
 # Two of the confetti's colours (hex sRGB) that neither the pink-violet-blue
@@ -182,6 +186,28 @@ def case_all(desktop, roamwise, lang, notes):
     desktop.run_tool(["xdotool", "windowmove", window, str(frame[0]), "20"])
     time.sleep(1.5)
     shoot(desktop, window, f"ach-{lang}-all-tall.png")
+
+    # A narrow tile, as a tiling desktop gives whatever the window asks for:
+    # fewer medals a row, none reaching into the right-hand margin.
+    desktop.run_tool(["xdotool", "windowsize", window, str(NARROW), "509"])
+    desktop.run_tool(["xdotool", "windowmove", window, str(frame[0]), str(frame[1])])
+    desktop.run_tool(["xdotool", "mousemove", str(frame[0] + 5), str(frame[1] + 300)])
+    time.sleep(1.5)
+    narrow = f"ach-{lang}-all-{NARROW}.png"
+    frame = shoot(desktop, window, narrow)
+    check(frame[2:] == (NARROW, 509), f"the narrowed window is {frame[2]} x {frame[3]}")
+    cards = bright(desktop, narrow, f"{NARROW - 58}x300+29+130")
+    margin = bright(desktop, narrow, f"29x300+{NARROW - 29}+130")
+    notes.append(f"{lang} all at {NARROW}: white {cards:.3f}, right margin {margin:.4f}")
+    check(cards > 0.01, f"{lang}: no medals at {NARROW} wide ({cards:.4f} white)")
+    check(margin < cards / 10, f"{lang}: medals reach into the right margin at {NARROW} wide "
+                               f"({margin:.4f} white there, {cards:.4f} among the cards)")
+    # The Today tab, empty here, at the same width.
+    px, py = segment_point(frame, 0)
+    desktop.run_tool(["xdotool", "mousemove", str(px), str(py), "click", "1"])
+    desktop.run_tool(["xdotool", "mousemove", str(frame[0] + 5), str(frame[1] + 300)])
+    time.sleep(1.5)
+    shoot(desktop, window, f"ach-{lang}-today-{NARROW}.png")
     stop(program)
 
 

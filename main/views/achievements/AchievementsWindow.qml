@@ -13,8 +13,8 @@ SecondaryWindow {
     /// The tab a new content opens on: 0 Today, 1 All.
     property int startTab: 0
 
-    // The stage and five cards a row need the whole design size.
-    minimumWidth: 720
+    // The stage is drawn for 720 x 509 and stretches to any size; the medal rows
+    // take fewer cards when narrower, down to the shared frame's least width.
     minimumHeight: 509
 
     /// Replaces the content with a new one that opens on tab: a new celebration

@@ -2,9 +2,11 @@ import QtQuick
 import Roamwise.Achievements
 import Roamwise.Medals
 
-// Medal cards in rows of five, 22 points apart both ways, the block of rows at
-// the leading edge or centred. Each card's flags come from the celebration:
-// hidden while pending, sparks while in burst, the badge while fresh.
+// Medal cards in rows of up to five, 22 points apart both ways, the block of
+// rows at the leading edge or centred. A narrower width (a tiling desktop's
+// tile, say) takes fewer cards a row rather than cutting the last ones off.
+// Each card's flags come from the celebration: hidden while pending, sparks
+// while in burst, the badge while fresh.
 //
 // Cards belong to medals, not to places: a new list only adds, removes, moves
 // or updates the cards it must, so a medal that arrives mid-reveal leaves the
@@ -19,8 +21,12 @@ Item {
     property QtObject celebration
     property bool ru: false
 
-    readonly property int perRow: 5
     readonly property real gap: 22
+    /// MedalCard's width.
+    readonly property real cardWidth: 112
+    /// Five at most, as designed; one at least, however narrow.
+    readonly property int perRow: Math.max(1, Math.min(5, Math.floor((width + gap)
+                                                                      / (cardWidth + gap))))
 
     implicitHeight: block.height
     height: implicitHeight
