@@ -29,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -174,6 +175,16 @@ public:
             return false;
         if (!running(m_bus) || !print())
             gone();
+        // The session ends with its bus, and QtDBus says so only when asked: a
+        // follower left behind must not run on for good.
+        m_busCheck.setInterval(busCheckMs);
+        connect(&m_busCheck, &QTimer::timeout, this, [this] {
+            if (!m_bus.isConnected()) {
+                complain(failed, QStringLiteral("the session bus has gone"));
+                QCoreApplication::exit(failed);
+            }
+        });
+        m_busCheck.start();
         return true;
     }
 
@@ -224,8 +235,11 @@ private:
         say(line);
     }
 
+    static constexpr int busCheckMs = 5000;
+
     QDBusConnection m_bus;
     bool m_json;
+    QTimer m_busCheck;
     /// The title last printed, empty after the empty line; none before the first.
     std::optional<QString> m_last;
 };

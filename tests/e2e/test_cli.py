@@ -22,6 +22,7 @@ pixels make metres) and session bus, in one home with a seeded history:
    it quits, the title again when it starts again, and again when another build
    replaces it; it ends with 0 on SIGTERM. Whoever reads TodayMeters the instant
    the other build owns the name gets a number, the one the replaced copy had.
+6. A follower ends (exit 1) when the session bus goes.
 """
 
 import glob
@@ -332,6 +333,21 @@ def body(desktop, roamwise, xmove, version):
     check(follower.returncode == 0, f"--follow ended with {follower.returncode} on SIGTERM")
     notes.append(f"--follow across restarts: '', {title.strip()}, '', {title.strip()}, "
                  f"{title.strip()}; TodayMeters at once after a replacement: {answer}")
+
+    # 6. The session ends with its bus: a follower left behind ends too.
+    follower = subprocess.Popen([roamwise, "title", "--follow"], env=desktop.program_env(home),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+    check(next_line(follower, title) == title, "--follow did not start with the title")
+    desktop.bus.terminate()
+    try:
+        code = follower.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        follower.kill()
+        raise Failure("--follow ran on for 30 s after the session bus had gone")
+    said = follower.stderr.read().decode()
+    check(code == 1 and "session bus has gone" in said,
+          f"--follow ended with {code} ({said.strip()!r}) when the bus went")
+    notes.append("--follow ends (1) when the session bus goes")
     return notes
 
 

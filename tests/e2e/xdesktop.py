@@ -130,6 +130,7 @@ class Desktop:
         if not address:
             raise Failure("dbus-daemon exited without an address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus = bus
 
     def tool_env(self):
         env = dict(os.environ)
