@@ -142,9 +142,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Roamwise"));
     QApplication::setApplicationVersion(QStringLiteral(ROAMWISE_VERSION));
     // Taskbars and docks find the windows' name and icon through the menu entry
-    // this names (installed as roamwise.desktop; on Wayland it is the app id),
+    // this names (app.roamwise.Roamwise.desktop, after the bus name; on Wayland it
+    // is the app id, on X11 the entry's StartupWMClass matches the window class),
     // and draw the window icon where they find no entry, as in the build tree.
-    QGuiApplication::setDesktopFileName(QStringLiteral("roamwise"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.roamwise.Roamwise"));
     QIcon windowIcon;
     for (const QFileInfo& png : QDir(QStringLiteral(":/windowicon")).entryInfoList())
         windowIcon.addFile(png.filePath());
@@ -266,6 +267,9 @@ int main(int argc, char* argv[])
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
     QObject::connect(&app, &App::copyRequested, &app,
                      [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+
+    // No remark is chosen or shown over an open menu, ours or the host's.
+    app.live.menuOpen = [&app, &tray] { return app.menu.isOpen() || tray.nativeMenuOpen(); };
 
     WindowsLoader windows(app);
 

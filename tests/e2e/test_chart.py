@@ -111,15 +111,16 @@ def icon_sizes(desktop, window):
 
 def check_identity(desktop, window):
     """What taskbars and docks go by: the class, the desktop entry, the icon."""
-    # Desktops look for a menu entry named after the class's instance (or, from
-    # newer Qt, after the desktop file name given in its own properties).
+    # Desktops look for the menu entry whose StartupWMClass is the class (or, from
+    # newer Qt, the desktop file name given in the window's own properties).
     wm_class = text_property(desktop, window, "WM_CLASS")
     check(wm_class == '"roamwise", "Roamwise"', f"WM_CLASS is {wm_class}")
-    check(os.path.exists(os.path.join(DATA, "roamwise.desktop")),
-          "no data/roamwise.desktop for the window's class")
+    with open(os.path.join(DATA, "app.roamwise.Roamwise.desktop")) as f:
+        check("StartupWMClass=Roamwise\n" in f.read(),
+              "the menu entry does not name the window's class")
     for name in ("_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"):
         entry = text_property(desktop, window, name)
-        check(entry in (None, '"roamwise"'), f"{name} is {entry}")
+        check(entry in (None, '"app.roamwise.Roamwise"'), f"{name} is {entry}")
     images = icon_sizes(desktop, window)
     sizes = sorted(images)
     check(len(sizes) >= 3 and all(w == h for w, h in sizes) and (16, 16) in images

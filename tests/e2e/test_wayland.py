@@ -20,8 +20,8 @@ Weston's protocol log; what it shows, from Weston's screenshots.
 4. ShowAchievements makes another toplevel, with the day's medals arriving
    (wayland-achievements.png).
 5. ToggleMenu shows the panel as a toplevel of its own (wayland-menu.png);
-   ToggleMenu again takes it away. Every toplevel's app id is "roamwise", the
-   desktop entry the package installs.
+   ToggleMenu again takes it away. Every toplevel's app id is
+   "app.roamwise.Roamwise", the desktop entry the package installs.
 6. LiveDemo sends a notification: app name "Roamwise", its icon, the remark as
    summary, 3 s expiry, transient; the next one replaces it.
 7. Without a notification server LiveDemo shows nothing, and stderr says so once.
@@ -241,7 +241,7 @@ def body(desktop, roamwise, shim):
     # taskbar name and icon.
     app_ids = {line.split('.set_app_id("', 1)[1].split('"', 1)[0] for line in lines(protocol_log)
                if " rq xdg_toplevel@" in line and '.set_app_id("' in line}
-    check(app_ids == {"roamwise"}, f"the toplevels' app ids: {app_ids}")
+    check(app_ids == {"app.roamwise.Roamwise"}, f"the toplevels' app ids: {app_ids}")
     notes.append(f"toplevels: chart, achievements, menu; orange {orange:.4f} of the output")
 
     # 6. Remarks as notifications.

@@ -48,7 +48,7 @@ RUNTIME_PACKAGES = ["qml6-module-qtquick", "qml6-module-qtquick-window",
 # Depends must cover the modules too.
 LINKED_PACKAGES = ["libqt6core6", "libqt6gui6", "libxcb-record0", "libqt6quick6", "libinput10"]
 METAINFO = "usr/share/metainfo/app.roamwise.Roamwise.metainfo.xml"
-DESKTOP = "usr/share/applications/roamwise.desktop"
+DESKTOP = "usr/share/applications/app.roamwise.Roamwise.desktop"
 READY_SECONDS = 60
 EXIT_SECONDS = 30
 MODULE_SECONDS = 30
