@@ -14,7 +14,8 @@ Weston's protocol log; what it shows, from Weston's screenshots.
 1. It starts, answers on the bus, reads the mouse ("libinput"), and books the
    mouse's 500 pixels against the display's size as Qt reports it.
 2. Its tray item registers, and asks the host to open the native menu on a
-   click (ItemIsMenu), since it cannot place its own there.
+   click (ItemIsMenu), since it cannot place its own there; Activate, which
+   some hosts call anyway, fails (NotSupported) and opens nothing.
 3. ShowChart makes one toplevel, with the orange bars in the screenshot
    (wayland-chart.png); a second ShowChart makes no other.
 4. ShowAchievements makes another toplevel, with the day's medals arriving
@@ -201,6 +202,15 @@ def body(desktop, roamwise, shim):
     service = f"org.kde.StatusNotifierItem-{program.pid}-1"
     check(prop(desktop, "ItemIsMenu", service, "/StatusNotifierItem",
                "org.kde.StatusNotifierItem") is True, "ItemIsMenu is not set on Wayland")
+    # Hosts that call Activate on a click anyway (Plasma's) open the native menu
+    # when it fails: it fails, and no window comes up in the middle of the screen.
+    shown = toplevels(protocol_log)
+    done = bus(desktop, f"--dest={service}", "/StatusNotifierItem",
+               "org.kde.StatusNotifierItem.Activate", "int32:600", "int32:0")
+    check(done.returncode != 0 and "org.freedesktop.DBus.Error.NotSupported" in done.stderr,
+          f"Activate on Wayland: exit {done.returncode}, {done.stderr.strip()!r}")
+    spin(1.0)
+    check(toplevels(protocol_log) == shown, "Activate opened a window on Wayland")
 
     # 3. The chart: one toplevel, drawn.
     before = toplevels(protocol_log)
