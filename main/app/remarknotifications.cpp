@@ -57,9 +57,11 @@ void RemarkNotifications::show(const QString& text, double duration)
         QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     const QVariantMap hints{
         {QStringLiteral("transient"), true},
-        {QStringLiteral("desktop-entry"), QStringLiteral("roamwise")},
-        // Low: a remark is a passing word, not something to interrupt for.
-        {QStringLiteral("urgency"), QVariant::fromValue(uchar(0))},
+        {QStringLiteral("desktop-entry"), QStringLiteral("app.roamwise.Roamwise")},
+        // Normal: servers show low-urgency notifications in their list only, never
+        // on screen (GNOME Shell), and a remark is there to be seen at its moment.
+        // It is transient and expires, so it interrupts nothing and stays nowhere.
+        {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
     };
     notify << QStringLiteral("Roamwise") << m_id << QStringLiteral("roamwise") << text << QString()
            << QStringList() << hints << expiry;

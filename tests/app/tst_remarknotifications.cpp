@@ -98,6 +98,11 @@ private Q_SLOTS:
         QCOMPARE(first.summary, QStringLiteral("Counting meters"));
         QCOMPARE(first.expiry, 300);
         QCOMPARE(first.hints.value(QStringLiteral("transient")), QVariant(true));
+        // Shown on screen (servers keep low urgency to their list), and tied to
+        // the program's menu entry.
+        QCOMPARE(first.hints.value(QStringLiteral("urgency")), QVariant::fromValue(uchar(1)));
+        QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")),
+                 QVariant(QStringLiteral("app.roamwise.Roamwise")));
         // Gone from the screen when its time is up.
         QTRY_VERIFY(!notifications.showing());
 

@@ -10,7 +10,8 @@ patterned desktop behind it:
 1. ToggleMenu over D-Bus opens the panel under the tray item: the card's left
    edge on the item's, its top 6 below it, its right edge kept 6 inside the
    monitor; the panel is as tall as its ten rows (the update row included) make
-   it, and names no parent window (WM_TRANSIENT_FOR). Screenshots menu-open.png and menu-hover.png are left in the working
+   it, names no parent window (WM_TRANSIENT_FOR), and only its card takes the
+   pointer, not the clear margin around it. Screenshots menu-open.png and menu-hover.png are left in the working
    folder to be looked at.
 2. Clicking "Chart" closes the panel and opens the chart window.
 3. Escape closes the panel; so does a click elsewhere, which still reaches the
@@ -286,6 +287,19 @@ def with_tray(desktop, roamwise, version, notes):
     # window there is what window managers report as an invalid hint.
     hint = desktop.run_tool(["xprop", "-id", panel(desktop), "WM_TRANSIENT_FOR"]).strip()
     check(hint.endswith("not found."), f"the panel names a parent window: {hint}")
+    # Only the card takes the pointer: its clear margin (the shadow's room) may lie
+    # over a panel of the desktop, whose clicks are its own.
+    window = panel(desktop)
+    for mx, my in ((x + 3, y + 3), (x + w - 3, y + h // 2), (x + PAD[1] + 20, y + h - 3)):
+        desktop.run_tool(["xdotool", "mousemove", str(mx), str(my)])
+        under = dict(line.split("=", 1) for line in desktop.run_tool(
+            ["xdotool", "getmouselocation", "--shell"]).split())
+        check(under["WINDOW"] != window, f"the panel's margin at {mx},{my} takes the pointer")
+    desktop.run_tool(["xdotool", "mousemove", str(x + PAD[1] + 40), str(y + PAD[0] + 40)])
+    under = dict(line.split("=", 1) for line in desktop.run_tool(
+        ["xdotool", "getmouselocation", "--shell"]).split())
+    check(under["WINDOW"] == window, f"the card does not take the pointer: {under}")
+    desktop.run_tool(["xdotool", "mousemove", "300", "700"])
     card_right = x + w - PAD[3]
     monitor_right = LEFT_MONITOR[0] + LEFT_MONITOR[2]
     expected_x = ix - PAD[1]

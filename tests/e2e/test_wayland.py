@@ -24,7 +24,8 @@ Weston's protocol log; what it shows, from Weston's screenshots.
    ToggleMenu again takes it away. Every toplevel's app id is
    "app.roamwise.Roamwise", the desktop entry the package installs.
 6. LiveDemo sends a notification: app name "Roamwise", its icon, the remark as
-   summary, 3 s expiry, transient; the next one replaces it.
+   summary, 3 s expiry, transient, normal urgency (shown, not only listed), the
+   desktop entry; the next one replaces it.
 7. Without a notification server LiveDemo shows nothing, and stderr says so once.
 8. Quit saves the metres and ends the program.
 """
@@ -259,6 +260,8 @@ def body(desktop, roamwise, shim):
     first = wait_for("a notification", lambda: notifications(notify_log))[0]
     check(first["app_name"] == "Roamwise" and first["app_icon"] == "roamwise" and
           first["expire_timeout"] == 3000 and first["hints"].get("transient") is True and
+          first["hints"].get("urgency") == 1 and
+          first["hints"].get("desktop-entry") == "app.roamwise.Roamwise" and
           (first["summary"] in REMARKS or first["summary"].endswith(" km today")),
           f"notification {first}")
     spin(3.5)

@@ -1,6 +1,6 @@
 #include "quickbubblepanel.h"
 
-#include "views/ui/x11transient.h"
+#include "views/ui/x11window.h"
 
 #include <QQuickWindow>
 

@@ -1,7 +1,7 @@
 #include "menuwindow.h"
 
 #include "logic/menu/menupanel.h"
-#include "views/ui/x11transient.h"
+#include "views/ui/x11window.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -48,6 +48,8 @@ void MenuWindow::setCardRect(const QRectF& rect)
     if (rect == m_cardRect)
         return;
     m_cardRect = rect;
+    if (isVisible())
+        setInputArea(this, m_cardRect);
     Q_EMIT cardRectChanged();
 }
 
@@ -69,6 +71,9 @@ void MenuWindow::popUp(const QRect& under)
     setPosition(at.toPoint());
     show();
     dropTransientParent(this);
+    // The clear margin around the card (its shadow's room) may lie over the
+    // desktop's panel: a press there is for the panel.
+    setInputArea(this, m_cardRect);
     raise();
     requestActivate();
 }
