@@ -197,8 +197,8 @@ class Desktop:
         return done.stdout.split("variant", 1)[1].split(None, 1)[1].strip().strip('"')
 
     def wait_until_counting(self, process, seconds):
-        """Until process answers with its title: the name is claimed first thing at
-        launch, the object goes on the bus once the pointer is being listened to."""
+        """Until process answers with its title: the object goes on the bus once the
+        pointer is being listened to, and the name is taken right after."""
         deadline = time.monotonic() + seconds
         while self.title() is None:
             if process.poll() is not None:
