@@ -11,6 +11,7 @@
 #include "platform/linux/logind.h"
 #include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
+#include "platform/switchingpointer.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11record.h"
 #include "platform/x11/x11screens.h"
@@ -239,9 +240,9 @@ int main(int argc, char* argv[])
     SessionSeat seat;
     // Made by the devices module, and only when the devices are read.
     std::unique_ptr<DeviceInput> devices;
-    Pointer& pointer = x11Record   ? static_cast<Pointer&>(*x11Record)
-                       : rawMotion ? static_cast<Pointer&>(*x11Pointer)
-                                   : static_cast<Pointer&>(devicePointer);
+    SwitchingPointer pointer(x11Record   ? static_cast<Pointer*>(x11Record.get())
+                             : rawMotion ? static_cast<Pointer*>(x11Pointer.get())
+                                         : static_cast<Pointer*>(&devicePointer));
 
     Logind power;
     App app(Platform{clock, defaults, *screens, pointer, power}, localZone(),
@@ -305,6 +306,24 @@ int main(int argc, char* argv[])
 
     if (x11Record) {
         app.setPointerState(QStringLiteral("x11-record"), {});
+        // A recording that ends under the program (another client disabled it, its
+        // connection broke) would leave it counting nothing: the raw motion that
+        // already reports the presses reports the movements from then on.
+        QObject::connect(x11Record.get(), &X11Record::stopped, &app,
+                         [&app, &pointer, raw = x11Pointer.get(), record = x11Record.get()] {
+                             const bool xi2 = raw && raw->isValid();
+                             std::fprintf(stderr, "roamwise: %s; %s\n",
+                                          qUtf8Printable(record->problem()),
+                                          xi2 ? "reading XInput 2 raw motion instead"
+                                              : "pointer movement cannot be seen");
+                             if (!xi2) {
+                                 app.setPointerState(QStringLiteral("none"), record->problem());
+                                 return;
+                             }
+                             raw->setMotion(true);
+                             pointer.switchTo(raw);
+                             app.setPointerState(QStringLiteral("x11-xi2"), {});
+                         });
     } else if (rawMotion) {
         app.setPointerState(QStringLiteral("x11-xi2"), {});
     } else {

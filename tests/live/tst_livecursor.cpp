@@ -498,6 +498,56 @@ private Q_SLOTS:
         QCOMPARE(live->waiting(), !shows);
     }
 
+    // The wait runs only when something can have changed: at the pause the remark
+    // needs, again soon while a button is held, and while the user is away only
+    // at the time limit, until they move again.
+    void nextLook_data()
+    {
+        QTest::addColumn<double>("waited");
+        QTest::addColumn<double>("still");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("moving") << 0.0 << 0.1 << false << 500;
+        QTest::newRow("button held") << 5.0 << 1.0 << true << 200;
+        QTest::newRow("away") << 0.0 << 25.0 << false << 1800001;
+        QTest::newRow("away, near the limit") << 1799.5 << 25.0 << false << 501;
+        QTest::newRow("moving, near the limit") << 1799.9 << 0.1 << false << 101;
+    }
+    void nextLook()
+    {
+        QFETCH(double, waited);
+        QFETCH(double, still);
+        QFETCH(bool, button);
+        QFETCH(int, ms);
+        live->buttonsPressed = [button] { return button; };
+        live->action("display", "Whoa, second display", 0.6);
+        clock.advance(waited);
+        live->lastMove = clock.up - still;
+        live->poll();
+        QVERIFY(live->pending);
+        QCOMPARE(live->nextLookMs(), ms);
+    }
+
+    // Back from away, the remark waits for a pause again, and comes with it.
+    void returnFromAway()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->lastMove = clock.up - 600;
+        live->action("display", "Whoa, second display", 0.6);
+        QCOMPARE(live->nextLookMs(), 1800001);
+        clock.advance(100);
+        live->lastMove = clock.up;
+        live->movedAgain();
+        QCOMPARE(live->nextLookMs(), 600);
+        // A movement while the wait is set for the pause changes nothing.
+        live->movedAgain();
+        QCOMPARE(live->nextLookMs(), 600);
+        clock.advance(0.6);
+        live->poll();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(live->nextLookMs(), -1);
+    }
+
     // Without a suitable pause a remark waits 1800 s, then it is gone.
     void waitGivesUp()
     {

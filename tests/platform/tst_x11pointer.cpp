@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/switchingpointer.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11record.h"
 #include "platform/x11/xconnection.h"
@@ -252,6 +253,48 @@ private Q_SLOTS:
             QCOMPARE(positions.size(), sent.size());
             QCOMPARE(positions.last(), sent.last());
         }
+    }
+
+    // A recording disabled under the program (by another client here): the
+    // recorder says so, once, after what it recorded before; raw motion, switched
+    // on, carries the movements from then on through the same pointer, and the
+    // presses it watched go on as before.
+    void stoppedRecordingHandsOver()
+    {
+        XConnection connection;
+        X11Record record(connection, clock);
+        QVERIFY2(record.isValid(), qPrintable(record.problem()));
+        X11Pointer raw(connection, clock, false);
+        QVERIFY(raw.isValid());
+        SwitchingPointer pointer(&record);
+        connect(&record, &X11Record::stopped, &pointer, [&] {
+            raw.setMotion(true);
+            pointer.switchTo(&raw);
+        });
+        QSignalSpy stopped(&record, &X11Record::stopped);
+        QSignalSpy moved(&pointer, &Pointer::moved);
+        const auto last = [&] {
+            QPointF at(-1, -1);
+            for (const QList<QVariant>& report : std::as_const(moved))
+                at = report.at(0).value<QList<PointerMotion>>().last().position;
+            return at;
+        };
+        fake([&] { XTestFakeMotionEvent(xtest, 0, 120, 130, CurrentTime); });
+        QTRY_COMPARE(last(), QPointF(120, 130));
+
+        XConnection other;
+        xcb_record_disable_context(other.get(), record.context());
+        sync(other);
+        QTRY_COMPARE(stopped.count(), 1);
+        QCOMPARE(record.problem(), QStringLiteral("the X server stopped recording"));
+        QCOMPARE(pointer.source(), &raw);
+        sync(connection);
+        fake([&] {
+            for (int i = 0; i < 20; ++i)
+                XTestFakeMotionEvent(xtest, 0, 300 + i, 200, CurrentTime);
+        });
+        QTRY_COMPARE(last(), QPointF(319, 200));
+        QCOMPARE(stopped.count(), 1);
     }
 
     // A server without RECORD: the recorder says so and leaves nothing behind,

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,7 +27,9 @@ constexpr double waitLimit = 1800;
 constexpr double shakeQuiet = 3600;
 /// Stillness this long means the user has left; the remark waits for their return.
 constexpr double awayAfter = 20;
-constexpr int pollMs = 200;
+/// How soon a remark held back by a pressed button or an open menu looks again:
+/// neither says when it ends.
+constexpr double heldLook = 0.2;
 
 QString live(const QString& id)
 {
@@ -42,7 +45,7 @@ LiveCursor::LiveCursor(const Clock& clock, Defaults& defaults, const Store& stor
 {
     const double lastSeen = m_defaults.value(QStringLiteral("liveLastSeen")).toDouble();
     returned = lastSeen > 0 && epochNow() - lastSeen > 259200;
-    m_wait.setInterval(pollMs);
+    m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &LiveCursor::poll);
     connect(this, &LiveCursor::showRequested, this,
             [this](const QString& text, double duration) { show(text, duration); });
@@ -354,33 +357,49 @@ double LiveCursor::epochAt(double t) const
 
 void LiveCursor::startWaiting(bool force, std::optional<double> idle)
 {
-    m_wait.stop();
     m_waitStart = m_clock.uptime();
     m_waitForce = force;
     m_waitIdle = idle.value_or(idleToShow);
-    m_wait.start();
+    scheduleLook(m_waitStart);
 }
 
 void LiveCursor::poll()
 {
-    if (!pending) {
-        m_wait.stop();
+    m_wait.stop();
+    m_waitAway = false;
+    if (!pending)
         return;
-    }
     const double now = m_clock.uptime();
     const double still = now - lastMove;
     const bool held = (buttonsPressed && buttonsPressed()) || menuShown();
     if (still >= m_waitIdle && still < awayAfter && !held) {
-        m_wait.stop();
         const QString text = *pending;
         pending.reset();
         if (!m_waitForce)
             markShown();
         Q_EMIT showRequested(text, showFor);
     } else if (now - m_waitStart > waitLimit) {
-        m_wait.stop();
         pending.reset();
+    } else {
+        scheduleLook(now);
     }
+}
+
+void LiveCursor::scheduleLook(double now)
+{
+    const double still = now - lastMove;
+    // Just past the limit, so that the look there drops the remark.
+    const double untilLimit = m_waitStart + waitLimit - now + 0.001;
+    double until = untilLimit;
+    if (still >= awayAfter)
+        m_waitAway = true;
+    else if (still < m_waitIdle)
+        until = std::min(until, m_waitIdle - still);
+    else
+        until = std::min(until, heldLook);
+    // Never before the moment (a look too early only sets the timer again); the
+    // tolerance keeps rounding from adding a millisecond.
+    m_wait.start(std::max(0, int(std::ceil(until * 1000 - 1e-6))));
 }
 
 void LiveCursor::show(const QString& text, std::optional<double> duration)

@@ -103,9 +103,23 @@ public:
     /// Lets the remark on screen go.
     void hide();
 
-    /// One tick of the wait for a pause; the wait timer calls it every 0.2 s.
+    /// One look at the wait for a pause: shows the remark if its moment has come,
+    /// drops it if it has waited too long, else sets the wait timer for the next
+    /// look. The timer calls it only when something can have changed: the pause
+    /// reached if no movement comes first, a held button or open menu looked at
+    /// again after 0.2 s, the time limit. While the user is away nothing runs
+    /// until they move again (movedAgain()) or the time limit comes.
     void poll();
     bool waiting() const { return m_wait.isActive(); }
+    /// Milliseconds until the wait timer's next look; -1 when it is not set.
+    int nextLookMs() const { return m_wait.isActive() ? m_wait.interval() : -1; }
+    /// The tracker's word that the pointer moved (after it set lastMove): a
+    /// remark that waits for the user's return starts waiting for a pause again.
+    void movedAgain()
+    {
+        if (m_waitAway)
+            poll();
+    }
 
 Q_SIGNALS:
     /// A remark's moment has come; show() puts it on screen.
@@ -127,7 +141,12 @@ private:
     const Store& m_store;
     std::function<std::optional<QString>()> m_latestVersion;
 
+    /// Sets the wait timer for the next look at a pending remark.
+    void scheduleLook(double now);
+
     QTimer m_wait;
+    /// The wait timer is set for the time limit alone: the user is away.
+    bool m_waitAway = false;
     double m_waitStart = 0;
     double m_waitIdle = idleToShow;
     bool m_waitForce = false;

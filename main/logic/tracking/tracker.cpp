@@ -70,6 +70,7 @@ void Tracker::handle(QPointF p, double t, double now)
     if (t - m_live.lastMove > activityGap)
         m_live.activeSince = t;
     m_live.lastMove = t;
+    m_live.movedAgain();
 
     m_live.trackShake(p, t);
     m_live.trackSpiral(p, t);

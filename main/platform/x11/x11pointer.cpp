@@ -45,6 +45,14 @@ void X11Pointer::select(bool presses)
     xcb_flush(m_conn.get());
 }
 
+void X11Pointer::setMotion(bool on)
+{
+    if (!isValid() || on == m_motion)
+        return;
+    m_motion = on;
+    select(m_pressWatchers > 0);
+}
+
 void X11Pointer::watchPresses(bool on)
 {
     if (!isValid())

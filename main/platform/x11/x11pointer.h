@@ -28,6 +28,9 @@ public:
     X11Pointer(XConnection& connection, const Clock& clock, bool motion = true,
                QObject* parent = nullptr);
 
+    /// Starts or stops reporting movements (another source that counted them has
+    /// stopped, or taken over).
+    void setMotion(bool on);
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
 

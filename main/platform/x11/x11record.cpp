@@ -112,6 +112,16 @@ void X11Record::fail(const QString& problem)
     }
 }
 
+void X11Record::stop(const QString& problem)
+{
+    if (!m_problem.isEmpty())
+        return;
+    m_problem = problem;
+    m_reader->stop();
+    // After what was recorded before the end has been reported.
+    QMetaObject::invokeMethod(this, &X11Record::stopped, Qt::QueuedConnection);
+}
+
 void X11Record::flush()
 {
     if (m_reader)
@@ -131,16 +141,16 @@ bool X11Record::drain()
         std::free(error);
         const auto* block = static_cast<const xcb_record_enable_context_reply_t*>(reply);
         if (!block || block->category == endOfData) {
-            // The context was disabled under us, or the connection broke.
             std::free(reply);
-            m_reader->stop();
+            stop(block ? QStringLiteral("the X server stopped recording")
+                       : QStringLiteral("the recording's connection to the X server broke"));
             break;
         }
         take(block);
         std::free(reply);
     }
     if (xcb_connection_has_error(m_data) != 0)
-        m_reader->stop();
+        stop(QStringLiteral("the recording's connection to the X server broke"));
     if (m_batch.isEmpty())
         return any;
     // Each movement's time from its own stamp; the batch only says by when.

@@ -37,8 +37,15 @@ public:
 
     void flush() override;
 
+Q_SIGNALS:
+    /// The recording ended under the program (the context was disabled, or its
+    /// connection broke): no movement comes from here any more. problem() says why.
+    void stopped();
+
 private:
     void fail(const QString& problem);
+    /// The data has ended: stops reading and says so, once.
+    void stop(const QString& problem);
     /// Takes every recorded movement there is and reports them as one batch.
     bool drain();
     /// Adds the motion events of one block of recorded data to the batch.
