@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-declarative-dev libicu-dev
     # the celebration's sound (the windows module only)
     libcanberra-dev
-    libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-randr0-dev libxcb-record0-dev libx11-dev libxtst-dev
+    libxcb1-dev libxcb-res0-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-randr0-dev libxcb-record0-dev libx11-dev libxtst-dev
     # pointer devices on Wayland: libinput and udev; the desktops' pointer speed (GSettings)
     libinput-dev libudev-dev libglib2.0-dev
     googletest libgtest-dev libbenchmark-dev

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Faults the program must live through without losing a metre.
 
-usage: test_faults.py ROAMWISE XMOVE FAKELOGIND
+usage: test_faults.py ROAMWISE XMOVE FAKELOGIND STOPRECORD
 
 On a private Xvfb and session bus, a stand-in logind on a private system bus, in
 a private mount namespace (so it can mount small file systems of its own):
@@ -16,7 +16,10 @@ a private mount namespace (so it can mount small file systems of its own):
 3. Replaced by another copy in the middle of movement: the new copy goes on
    from everything the old one counted.
 4. Sleep and wake in the middle of movement: everything moved is booked.
-5. The X server goes away: the program saves everything moved on its way out.
+5. The recording of the pointer is disabled by another client: the program says
+   so, PointerSource turns to "x11-xi2", and the movements after it are counted
+   as exactly as before.
+6. The X server goes away: the program saves everything moved on its way out.
 """
 
 import json
@@ -228,6 +231,34 @@ def sleep_mid_movement(desktop, roamwise, xmove, fakelogind):
     return [f"sleep and wake mid-movement: saved {saved:.4f} m of {moved:.4f} m"]
 
 
+def recording_stopped(desktop, roamwise, xmove, stoprecord):
+    home = "stopped"
+    program = start(desktop, roamwise, home, "stopped")
+    wait_ready(desktop, program)
+    check(get(desktop, "PointerSource") == "x11-record",
+          f"PointerSource {get(desktop, 'PointerSource')} before the recording stops")
+    desktop.run_tool([stoprecord, str(program.pid)])
+    deadline = time.monotonic() + 10
+    while get(desktop, "PointerSource") != "x11-xi2":
+        check(time.monotonic() < deadline, "PointerSource did not turn to x11-xi2 within 10 s")
+        time.sleep(0.1)
+    with open(os.path.join(desktop.dir, "stopped.log"), errors="replace") as f:
+        said = f.read()
+    check("the X server stopped recording; reading XInput 2 raw motion instead" in said,
+          f"nothing on stderr of the recording's end: {said!r}")
+    before = get(desktop, "TodayMeters")
+    points = start_moving(desktop, xmove, STROKES[:8])()
+    moved = worth([(x, y) for x, y, _ in points])
+    time.sleep(1.5)
+    counted = get(desktop, "TodayMeters") - before
+    check(within(counted, moved, moved), f"after the recording stopped: counted {counted}, "
+          f"moved {moved}")
+    program.send_signal(signal.SIGTERM)
+    wait_exit(program, "SIGTERM")
+    return [f"recording stopped: x11-xi2 from then on, counted {counted:.4f} m of "
+            f"{moved:.4f} m"]
+
+
 def display_lost(desktop, roamwise, xmove):
     """The last scene: the desktop's X server is gone after it."""
     home = "lost"
@@ -249,7 +280,7 @@ def display_lost(desktop, roamwise, xmove):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
     # Mounts of our own, seen by no one else and gone with us.
@@ -259,13 +290,14 @@ def main():
         if os.getuid() != 0:
             unshare[1:1] = ["--user", "--map-root-user"]
         os.execvp(unshare[0], unshare + [sys.executable, *sys.argv])
-    roamwise, xmove, fakelogind = (os.path.abspath(p) for p in sys.argv[1:])
+    roamwise, xmove, fakelogind, stoprecord = (os.path.abspath(p) for p in sys.argv[1:])
 
     def scenes(desktop):
         return (disk(desktop, roamwise, xmove, fakelogind)
                 + quit_mid_movement(desktop, roamwise, xmove)
                 + replaced_mid_movement(desktop, roamwise, xmove)
                 + sleep_mid_movement(desktop, roamwise, xmove, fakelogind)
+                + recording_stopped(desktop, roamwise, xmove, stoprecord)
                 + display_lost(desktop, roamwise, xmove))
 
     return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)
