@@ -15,6 +15,12 @@ Subjects:
                  query per event (--pointer=x11-xi2)
   roamwise       the program as it starts by itself: the core motion the server
                  records, read in batches
+  workrave       Workrave (Debian package workrave), a break reminder that also
+                 follows the mouse's movement, as a peer's figure on the same
+                 display and movements; left out when it is not installed
+
+CPU and wake-ups are those of each subject's whole process tree (a peer may
+work in helper processes).
 
 Columns: CPU and its ratio to the floor's and to roamwise xi2's; the X server's
 CPU and its ratio to its own in the floor's window; wake-ups (voluntary and
@@ -31,6 +37,7 @@ usage: cpu_bench.py [--roamwise PATH] [--floor PATH] [--xmove PATH]
 
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -55,6 +62,7 @@ _, (_, _, LEFT_WIDTH_PX, _), LEFT_WIDTH_MM, _ = TWO_MONITORS[0]
 METRES_PER_PIXEL = LEFT_WIDTH_MM / LEFT_WIDTH_PX / 1000
 # Booked metres must match the path's length to this share, on every source.
 EXACT = 0.0005
+PEER_START_SECONDS = 5
 
 
 def cpu_seconds(pid):
@@ -64,6 +72,38 @@ def cpu_seconds(pid):
     # The command name may hold spaces and parentheses; the fields after it do not.
     fields = stat[stat.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def process_tree(pid):
+    """pid and every process descended from it, as they are now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo += children.get(current, [])
+    return tree
+
+
+def tree_sum(measure, pids):
+    """measure(pid) summed over pids, passing over those that have ended since."""
+    total = 0
+    for pid in pids:
+        try:
+            total += measure(pid)
+        except OSError:
+            continue
+    return total
 
 
 def thread_switches(pid):
@@ -94,7 +134,12 @@ def start_subject(desktop, name, argv, source):
     with desktop.log(tag + ".out") as out, desktop.log(tag + ".err") as err:
         process = desktop.spawn(argv, env=env, stdout=out, stderr=err)
         out_path = out.name
-    if name.startswith("floor"):
+    if name == "workrave":
+        # It says nothing on any bus of ours: give it its start-up, then it runs.
+        time.sleep(PEER_START_SECONDS)
+        if process.poll() is not None:
+            raise Failure(f"workrave exited ({process.returncode}) at start")
+    elif name.startswith("floor"):
         deadline = time.monotonic() + READY_SECONDS
         while True:
             with open(out_path) as f:
@@ -118,14 +163,16 @@ def measure(desktop, name, argv, source, xmove, hz, seconds, rest_seconds):
     process, out_path = start_subject(desktop, name, argv, source)
     time.sleep(SETTLE_SECONDS)
 
-    rest_before = thread_switches(process.pid)
+    tree = process_tree(process.pid)
+    rest_before = tree_sum(thread_switches, tree)
     time.sleep(rest_seconds)
-    rest_wakeups = thread_switches(process.pid) - rest_before
+    rest_wakeups = tree_sum(thread_switches, tree) - rest_before
 
     x_pid = desktop.x_server.pid
     metres_before = today_metres(desktop) if source else None
-    switches_before = thread_switches(process.pid)
-    subject_before = cpu_seconds(process.pid)
+    tree = process_tree(process.pid)
+    switches_before = tree_sum(thread_switches, tree)
+    subject_before = tree_sum(cpu_seconds, tree)
     x_before = cpu_seconds(x_pid)
     wall_before = time.monotonic()
     driver = subprocess.Popen([xmove, "rate", str(hz), str(seconds)], env=desktop.tool_env(),
@@ -133,9 +180,9 @@ def measure(desktop, name, argv, source, xmove, hz, seconds, rest_seconds):
     # wait4 gives the driver's own CPU, which shares the machine with the rest.
     _, status, usage = os.wait4(driver.pid, 0)
     wall = time.monotonic() - wall_before
-    subject_cpu = cpu_seconds(process.pid) - subject_before
+    subject_cpu = tree_sum(cpu_seconds, tree) - subject_before
     x_cpu = cpu_seconds(x_pid) - x_before
-    moving_wakeups = thread_switches(process.pid) - switches_before
+    moving_wakeups = tree_sum(thread_switches, tree) - switches_before
     driver.returncode = os.waitstatus_to_exitcode(status)
     driver_out = driver.stdout.read().decode()
     driver_err = driver.stderr.read().decode()
@@ -184,16 +231,18 @@ def ratio(value, base):
 def table(rows):
     floor = rows[0]
     xi2 = next(r for r in rows if r["name"] == "roamwise xi2")
+    peer = next((r for r in rows if r["name"] == "workrave"), None)
     lines = [f"{'subject':<15}{'sent':>7}{'late':>6}{'received':>9}{'CPU %':>7}{'x floor':>8}"
-             f"{'x xi2':>7}{'Xvfb %':>8}{'x floor':>8}{'xmove %':>8}{'wake/s':>8}"
+             f"{'x xi2':>7}{'x peer':>7}{'Xvfb %':>8}{'x floor':>8}{'xmove %':>8}{'wake/s':>8}"
              f"{'rest/min':>9}{'booked m':>10}{'exact m':>10}{'error %':>9}{'exit':>5}"]
     for r in rows:
         received = "-" if r["received"] is None else str(r["received"])
         booked = "-" if r["booked"] is None else f"{r['booked']:.4f}"
         error = "-" if r["error"] is None else f"{100 * r['error']:+.4f}"
+        against_peer = ratio(r["subject"], peer["subject"]) if peer else float("nan")
         lines.append(f"{r['name']:<15}{r['sent']:>7}{r['late']:>6}{received:>9}"
                      f"{r['subject']:>7.2f}{ratio(r['subject'], floor['subject']):>8.2f}"
-                     f"{ratio(r['subject'], xi2['subject']):>7.2f}"
+                     f"{ratio(r['subject'], xi2['subject']):>7.2f}{against_peer:>7.2f}"
                      f"{r['x']:>8.2f}{ratio(r['x'], floor['x']):>8.2f}{r['driver']:>8.2f}"
                      f"{r['moving']:>8.0f}{r['rest']:>9.1f}{booked:>10}{r['expected']:>10.4f}"
                      f"{error:>9}{r['exit']:>5}")
@@ -222,6 +271,10 @@ def summary(rounds):
                      f"wake-ups/s moving {column(name, 'moving')}, "
                      f"at rest/min {column(name, 'rest')}")
     lines.append(f"  roamwise CPU x roamwise xi2 {column('roamwise', 'subject', 'roamwise xi2')}")
+    if any(r["name"] == "workrave" for r in rounds[0]):
+        lines.append(f"  roamwise CPU x workrave {column('roamwise', 'subject', 'workrave')}, "
+                     f"workrave wake-ups/s moving {column('workrave', 'moving')}, "
+                     f"at rest/min {column('workrave', 'rest')}")
     worst = max(abs(r["error"]) for rows in rounds for r in rows if r["error"] is not None)
     verdict = "exact" if worst <= EXACT else "NOT exact"
     lines.append(f"  booked metres: worst error {100 * worst:.4f}% of the path over every round "
@@ -252,6 +305,11 @@ def main():
         ("roamwise xi2", [args.roamwise, "--pointer=x11-xi2"], "x11-xi2"),
         ("roamwise", [args.roamwise], "x11-record"),
     ]
+    workrave = shutil.which("workrave")
+    if workrave:
+        subjects.append(("workrave", [workrave], None))
+    else:
+        print("workrave is not installed (apt install workrave): no peer figure", flush=True)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     print(f"{args.hz:g} events/s for {args.seconds:g} s per subject, {os.cpu_count()} cores, "
           f"CPU in % of one core", flush=True)

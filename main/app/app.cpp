@@ -51,6 +51,7 @@ void App::start()
 
     connect(&m_platform.pointer, &Pointer::moved, this,
             [this](const QList<PointerMotion>& motions) { tracker.pointerMoved(motions); });
+    live.catchUp = [this] { m_platform.pointer.flush(); };
 
     connect(&m_platform.screens, &Screens::changed, this, &App::reloadScreens);
     connect(&m_platform.power, &Power::woke, this, [this] {

@@ -34,8 +34,10 @@
 #include <QScreen>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -62,6 +64,19 @@ QString accessFix()
     return QStringLiteral(
                "sudo install -m 644 %1 /etc/udev/rules.d/ && sudo udevadm trigger -s input")
         .arg(udevRule());
+}
+
+/// A point in the X server's root coordinates (device pixels) in Qt's logical
+/// ones: each screen keeps its top left, and its size is divided by its scale.
+QPointF logicalFromRoot(QPointF root)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect frame = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        if (QRectF(frame.topLeft(), QSizeF(frame.size()) * ratio).contains(root))
+            return frame.topLeft() + (root - frame.topLeft()) / ratio;
+    }
+    return root;
 }
 
 QString problemText(DeviceInput::Problem problem)
@@ -290,16 +305,33 @@ int main(int argc, char* argv[])
             return areas;
         };
         X11Pointer* presses = x11Pointer.get();
-        bubble.watchPresses = [presses](bool on) { presses->watchPresses(on); };
-        QObject::connect(presses, &X11Pointer::pressed, &bubble, &RemarkBubble::pressed);
+        // While a remark is beside the pointer or the panel is open, the presses
+        // that send them away are watched, and movements are read each frame.
+        const auto follow = [presses, &pointer, following = std::make_shared<int>(0)](bool on) {
+            *following = std::max(0, *following + (on ? 1 : -1));
+            presses->watchPresses(on);
+            pointer.setFollowed(*following > 0);
+        };
+        bubble.watchPresses = follow;
         app.live.view = &bubble;
         app.live.buttonsPressed = [presses] { return presses->buttonsHeld(); };
         // The menu panel grabs nothing: a press elsewhere closes it on its way to
-        // wherever it was aimed.
+        // wherever it was aimed, judged by where the press happened.
         QObject::connect(&app.menu, &MenuPanel::openChanged, presses,
-                         [presses, &app] { presses->watchPresses(app.menu.isOpen()); });
-        QObject::connect(presses, &X11Pointer::buttonPressed, &app.menu,
-                         [&app] { app.menu.pressedAt(QCursor::pos()); });
+                         [follow, &app] { follow(app.menu.isOpen()); });
+        const auto buttonDown = [&app, &bubble](QPointF position, int button) {
+            if (button >= 1 && button <= 3)
+                app.menu.pressedAt(logicalFromRoot(position));
+            // The wheel and the other buttons scroll or navigate.
+            if (button == 1 || button == 3)
+                bubble.pressed();
+        };
+        QObject::connect(presses, &X11Pointer::keyPressed, &bubble, &RemarkBubble::pressed);
+        QObject::connect(presses, &X11Pointer::buttonPressed, &app, buttonDown);
+        if (x11Record) {
+            presses->setButtons(false);
+            QObject::connect(x11Record.get(), &X11Record::buttonPressed, &app, buttonDown);
+        }
     } else {
         app.live.view = &notifications;
     }
@@ -321,6 +353,7 @@ int main(int argc, char* argv[])
                                  return;
                              }
                              raw->setMotion(true);
+                             raw->setButtons(true);
                              pointer.switchTo(raw);
                              app.setPointerState(QStringLiteral("x11-xi2"), {});
                          });

@@ -1,5 +1,7 @@
 #include "batchedreader.h"
 
+#include <algorithm>
+
 BatchedReader::BatchedReader(int fd, std::function<bool()> drain, QObject* parent)
     : QObject(parent), m_drain(std::move(drain)), m_notifier(fd, QSocketNotifier::Read)
 {
@@ -30,6 +32,20 @@ void BatchedReader::onFrame()
     // triggered, so input that came after the read above still wakes us.
     m_frame.stop();
     m_notifier.setEnabled(true);
+}
+
+int BatchedReader::intervalForRate(double reportsPerSecond, int longest)
+{
+    constexpr double reports = 16;
+    const double rate = reportsPerSecond > 0 ? reportsPerSecond : 1000;
+    return std::clamp(int(reports * 1000 / rate), 1, std::max(1, longest));
+}
+
+void BatchedReader::setInterval(int ms)
+{
+    // A running batch is read ms from now.
+    if (ms != m_frame.interval())
+        m_frame.setInterval(ms);
 }
 
 void BatchedReader::stop()

@@ -45,10 +45,13 @@ public:
     virtual void setActive(bool active) = 0;
     /// Reads at once what the devices have queued, without waiting for the batch.
     virtual void flush() = 0;
+    /// Something on screen follows the pointer: read about every display frame
+    /// rather than in longer batches.
+    virtual void setFollowed(bool followed) = 0;
 
 Q_SIGNALS:
     /// The movements read since the last report, oldest first; read in batches
-    /// of about a frame while the devices move.
+    /// while the devices move.
     void moved(const QList<DeviceMotion>& motions);
     void problemChanged();
 };

@@ -17,8 +17,11 @@ public:
     void switchTo(Pointer* source);
 
     void flush() override;
+    /// Passed on to the source, and to each that takes over.
+    void setFollowed(bool followed) override;
 
 private:
     Pointer* m_source = nullptr;
+    bool m_followed = false;
     QMetaObject::Connection m_forward;
 };

@@ -15,8 +15,9 @@ patterned desktop behind it:
    folder to be looked at.
 2. Clicking "Chart" closes the panel and opens the chart window.
 3. Escape closes the panel; so does a click elsewhere, which still reaches the
-   window under it (nothing is grabbed), and another window taking the focus; a
-   press on the tray item while it is open closes it too.
+   window under it (nothing is grabbed), judged where it happened even when a
+   movement comes right before or after it, and another window taking the focus;
+   a press on the tray item while it is open closes it too.
 4. The update row opens the download address in the desktop's browser.
 5. "Рус" closes the panel and the chart window and turns the title Russian; the
    next menu is in Russian (menu-ru.png).
@@ -355,6 +356,27 @@ def with_tray(desktop, roamwise, version, notes):
     wait_closed(desktop, "a click elsewhere")
     wait_for("the click to reach the other window",
              lambda: "ButtonPress" in open(xev_log, errors="replace").read())
+    # A press judged where it happened, in order with the movements around it: a
+    # move and a click elsewhere in one go, after a little movement, closes the
+    # panel and reaches the other window; so does a click elsewhere at once
+    # followed by a move onto the card before the program has read either.
+    def presses():
+        return open(xev_log, errors="replace").read().count("ButtonPress")
+    for attempt in range(3):
+        for _ in range(3):
+            desktop.run_tool(["xdotool", "mousemove_relative", "--", "7", "3"])
+        frame = open_menu(desktop)
+        before = presses()
+        desktop.run_tool(["xdotool", "mousemove", str(300 + 20 * attempt), "900", "click", "1"])
+        wait_closed(desktop, f"a move and a click elsewhere ({attempt + 1})")
+        wait_for("the click to reach the other window", lambda: presses() > before)
+        frame = open_menu(desktop)
+        before = presses()
+        inside = row_centre(frame, ROWS_EN, "Burned")
+        desktop.run_tool(["xdotool", "mousemove", "320", "880", "click", "1", "mousemove",
+                          str(inside[0]), str(inside[1])])
+        wait_closed(desktop, f"a click elsewhere, then a move onto the card ({attempt + 1})")
+        wait_for("the click to reach the other window", lambda: presses() > before)
     open_menu(desktop)
     desktop.run_tool(["xdotool", "windowfocus", chart_window(desktop)])
     wait_closed(desktop, "the chart window taking the focus")

@@ -14,6 +14,13 @@ of every step between two positions on the same monitor times that monitor's
 metres per pixel, nothing for the step that changes monitor, nothing for the
 first position. The second run starts from the first run's files and must add to
 them.
+
+Midway through each run a program warps the pointer (XWarpPointer, which is what
+xdotool mousemove does) back and forth 500 pixels, 21 times: no hand moved, and
+nothing of it may be counted. Recorded, the warps end 500 pixels from where the
+hand left off, and the hand's next step measures from there. Raw motion never
+sees a warp and cannot tell where one put the pointer, so there they end where
+the hand left off.
 """
 
 import json
@@ -56,6 +63,10 @@ RUNS = [
     ([(1500, 300), (1000, 900), (1300, 1000), (200, 300), (200, 1000), (800, 1000), (800, 600)],
      ["--pointer=x11-xi2"], "x11-xi2"),
 ]
+# The corner after which the warps come, and how many of them.
+WARP_AFTER = 2
+WARPS = 21
+WARP_SPAN = 500
 # Where the pointer is put (by a warp, which the program cannot see) before each
 # run, away from every run's first position.
 PARK = (5, 5)
@@ -105,17 +116,34 @@ def xmove_path(desktop, xmove, corners, step, rest=REST_SECONDS):
     return sent
 
 
-def move(desktop, xmove, corners):
-    """Moves the pointer along a run's path; returns every position sent, in order."""
-    points = xmove_path(desktop, xmove, corners[:1], STEP, FIRST_REST_SECONDS)
-    for a, b in zip(corners, corners[1:]):
+def warp_away(desktop, at, end_elsewhere):
+    """Warps the pointer back and forth from at; returns where it is left."""
+    x, y = at
+    places = [(x - WARP_SPAN if i % 2 == 0 else x, y) for i in range(WARPS)]
+    if not end_elsewhere:
+        places.append(at)
+    for px, py in places:
+        desktop.run_tool(["xdotool", "mousemove", str(px), str(py)])
+    time.sleep(REST_SECONDS)
+    return places[-1]
+
+
+def move(desktop, xmove, corners, record):
+    """Moves the pointer along a run's path, with the warps midway; returns the
+    positions the hand sent, in pieces: a warp starts a new piece where it left
+    the pointer."""
+    pieces = [xmove_path(desktop, xmove, corners[:1], STEP, FIRST_REST_SECONDS)]
+    for i, (a, b) in enumerate(zip(corners, corners[1:])):
+        if i == WARP_AFTER:
+            pieces.append([warp_away(desktop, a, end_elsewhere=record)])
         jump = monitor_at(*a) != monitor_at(*b)
-        points += xmove_path(desktop, xmove, [a, b], 100000 if jump else STEP)
-    return points
+        pieces[-1] += xmove_path(desktop, xmove, [a, b], 100000 if jump else STEP)
+    return pieces
 
 
 def run_program(desktop, roamwise, xmove, number, run):
-    """One run of the program over the given path; returns the positions sent."""
+    """One run of the program over the given path; returns the positions sent, in
+    pieces that warps separate."""
     corners, args, source = run
     desktop.run_tool(["xdotool", "mousemove", str(PARK[0]), str(PARK[1])])
     with desktop.log(f"roamwise-{number}.log") as log:
@@ -125,7 +153,7 @@ def run_program(desktop, roamwise, xmove, number, run):
     said = desktop.property("PointerSource")
     if said != source:
         raise Failure(f"run {number}: PointerSource is {said!r}, expected {source!r}")
-    points = move(desktop, xmove, corners)
+    points = move(desktop, xmove, corners, source == "x11-record")
 
     program.send_signal(signal.SIGTERM)
     try:
@@ -205,9 +233,10 @@ def main():
         expected_hours = {}
         for number, run in enumerate(RUNS, start=1):
             start = time.localtime()
-            points = run_program(desktop, roamwise, xmove, number, run)
+            pieces = run_program(desktop, roamwise, xmove, number, run)
             end = time.localtime()
-            metres = worth(points)
+            metres = sum(worth(piece) for piece in pieces)
+            points = [point for piece in pieces for point in piece]
             key = day_key(start)
             expected_days[key] = expected_days.get(key, 0.0) + metres
             expected_hours.setdefault(key, set()).update(hour_slots(start, end))

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 // A bubble window that draws nothing: its presence is what the engine checks.
 /// A remark view that says a remark is on screen for as long as told to.
@@ -546,6 +547,29 @@ private Q_SLOTS:
         live->poll();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(live->nextLookMs(), -1);
+    }
+
+    // A movement still held in the pointer's batch counts at the look: the pause
+    // it breaks does not show the remark, and the wait is set from it; with
+    // nothing held, the pause shows it.
+    void lookCatchesUpWithHeldMovement()
+    {
+        QSignalSpy shown(live.get(), &LiveCursor::showRequested);
+        live->action("display", "Whoa, second display", 0.6);
+        clock.advance(0.6);
+        bool held = true;
+        live->catchUp = [&] {
+            if (std::exchange(held, false)) {
+                live->lastMove = clock.up - 0.1;
+                live->movedAgain();
+            }
+        };
+        live->poll();
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(live->nextLookMs(), 500);
+        clock.advance(0.5);
+        live->poll();
+        QCOMPARE(shown.size(), 1);
     }
 
     // Without a suitable pause a remark waits 1800 s, then it is gone.

@@ -48,11 +48,19 @@ private Q_SLOTS:
         ::close(fds[1]);
     }
 
-    // A stream of a thousand events a second wakes the reader about once a frame,
-    // not once an event, and nothing of it is lost or reordered; once the stream
-    // stops, nothing is scheduled until input comes again.
-    void aFrameAtATimeThenRest()
+    // A stream of a thousand events a second wakes the reader about once an
+    // interval (a frame, or a fifth of a second), not once an event, and nothing
+    // of it is lost or reordered; once the stream stops, nothing is scheduled
+    // until input comes again.
+    void anIntervalAtATimeThenRest_data()
     {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("a frame") << BatchedReader::frameMs;
+        QTest::newRow("a fifth of a second") << BatchedReader::batchMs;
+    }
+    void anIntervalAtATimeThenRest()
+    {
+        QFETCH(int, interval);
         QByteArray read;
         int drains = 0;
         int batches = 0;
@@ -68,6 +76,7 @@ private Q_SLOTS:
             batches += any ? 1 : 0;
             return any;
         });
+        reader.setInterval(interval);
         QTRY_VERIFY(reader.resting());
 
         QByteArray written;
@@ -82,15 +91,15 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
         writer.start();
-        run(300);
+        run(600);
         writer.stop();
         QTRY_VERIFY(reader.resting());
         const qint64 ms = elapsed.elapsed();
 
         QCOMPARE(read, written);
         QVERIFY2(written.size() > 50, "the writer hardly ran");
-        // A frame is 16 ms; a coarse timer may come a little early.
-        QVERIFY2(batches <= ms / 15 + 2,
+        // A coarse timer may come a little early.
+        QVERIFY2(batches <= ms / (interval - interval / 16) + 2,
                  qPrintable(QStringLiteral("%1 batches in %2 ms").arg(batches).arg(ms)));
 
         const int before = drains;
@@ -101,6 +110,31 @@ private Q_SLOTS:
         // And the next input after the rest is read.
         QCOMPARE(::write(fds[1], "x", 1), 1);
         QTRY_COMPARE(read.size(), written.size() + 1);
+    }
+
+    // A device's batch is as long as its kernel queue (64 events at the least,
+    // 3 or 4 to a report) allows at the rate it reports, within the longest
+    // wanted and never 0.
+    void intervalForRate_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("longest");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("an office mouse, 125 Hz") << 125.0 << 200 << 128;
+        QTest::newRow("an office mouse, followed") << 125.0 << 16 << 16;
+        QTest::newRow("a touchpad, 90 Hz") << 90.0 << 200 << 177;
+        QTest::newRow("1000 Hz") << 1000.0 << 200 << 16;
+        QTest::newRow("8000 Hz") << 8000.0 << 200 << 2;
+        QTest::newRow("beyond any mouse") << 1e6 << 200 << 1;
+        QTest::newRow("a slow trickle") << 2.0 << 200 << 200;
+        QTest::newRow("not known yet") << 0.0 << 200 << 16;
+    }
+    void intervalForRate()
+    {
+        QFETCH(double, rate);
+        QFETCH(int, longest);
+        QFETCH(int, interval);
+        QCOMPARE(BatchedReader::intervalForRate(rate, longest), interval);
     }
 
     // The times come out in order, spaced as stamped, never after the batch was

@@ -5,7 +5,9 @@
 #include "platform/x11/xconnection.h"
 #include "privatexserver.h"
 
+#include <QLineF>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -125,7 +127,8 @@ private Q_SLOTS:
         QVERIFY(pointer.isValid());
         pointer.watchPresses(true);
         sync(connection);
-        QSignalSpy pressed(&pointer, &X11Pointer::pressed);
+        QSignalSpy keys(&pointer, &X11Pointer::keyPressed);
+        QSignalSpy buttons(&pointer, &X11Pointer::buttonPressed);
         const KeyCode code = XKeysymToKeycode(xtest, key);
         QVERIFY(code != 0);
         fake([&] {
@@ -134,16 +137,21 @@ private Q_SLOTS:
         });
         // A click after it: its press arrives in order behind the key's.
         fake([&] {
-            XTestFakeButtonEvent(xtest, 1, True, CurrentTime);
-            XTestFakeButtonEvent(xtest, 1, False, CurrentTime);
+            XTestFakeMotionEvent(xtest, 0, 70, 80, CurrentTime);
+            XTestFakeButtonEvent(xtest, 3, True, CurrentTime);
+            XTestFakeButtonEvent(xtest, 3, False, CurrentTime);
         });
-        QTRY_COMPARE(pressed.count(), press ? 2 : 1);
+        QTRY_COMPARE(buttons.count(), 1);
+        QCOMPARE(keys.count(), press ? 1 : 0);
+        QCOMPARE(buttons.at(0).at(0).toPointF(), QPointF(70, 80));
+        QCOMPARE(buttons.at(0).at(1).toInt(), 3);
     }
 
-    // The context asks the server for core motion from every client and for
-    // nothing else: no keys, no buttons, no requests, replies or errors of any
-    // program (ours included), no word of clients coming and going.
-    void recordingHoldsMotionOnly()
+    // The context asks the server for core motion and button presses from every
+    // client, and for the two requests that warp the pointer: no keys, no button
+    // releases, no other request, no reply or error of any program (ours
+    // included), no word of clients coming and going.
+    void recordingHoldsPointerEventsOnly()
     {
         XConnection connection;
         X11Record record(connection, clock);
@@ -152,19 +160,151 @@ private Q_SLOTS:
         xcb_record_get_context_reply_t* context =
             xcb_record_get_context_reply(c, xcb_record_get_context(c, record.context()), nullptr);
         QVERIFY(context);
+        const auto free = qScopeGuard([context] { std::free(context); });
         QVERIFY(context->enabled);
         QCOMPARE(int(context->element_header), 0);
-        xcb_record_range_t motion{};
-        motion.device_events = {XCB_MOTION_NOTIFY, XCB_MOTION_NOTIFY};
-        int ranges = 0;
+        const uint8_t xinput = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
+        // Every code each kind of range covers, whichever way the server splits them.
+        QSet<int> deviceEvents, coreRequests, extRequests, other;
+        const auto span = [](QSet<int>& into, int first, int last, int base = 0) {
+            for (int code = first; code <= last && first != 0; ++code)
+                into.insert(base + code);
+        };
         for (auto clients = xcb_record_get_context_intercepted_clients_iterator(context);
              clients.rem > 0; xcb_record_client_info_next(&clients)) {
             const xcb_record_range_t* range = xcb_record_client_info_ranges(clients.data);
-            for (uint32_t i = 0; i < clients.data->num_ranges; ++i, ++ranges)
-                QVERIFY(std::memcmp(&range[i], &motion, sizeof motion) == 0);
+            for (uint32_t i = 0; i < clients.data->num_ranges; ++i) {
+                const xcb_record_range_t& r = range[i];
+                span(deviceEvents, r.device_events.first, r.device_events.last);
+                span(coreRequests, r.core_requests.first, r.core_requests.last);
+                for (int major = r.ext_requests.major.first;
+                     major <= r.ext_requests.major.last && major != 0; ++major)
+                    span(extRequests, r.ext_requests.minor.first, r.ext_requests.minor.last,
+                         major << 16);
+                span(other, r.delivered_events.first, r.delivered_events.last);
+                span(other, r.core_replies.first, r.core_replies.last, 1000);
+                span(other, r.errors.first, r.errors.last, 2000);
+                if (r.ext_replies.major.first != 0 || r.client_started || r.client_died)
+                    other.insert(-1);
+            }
         }
-        std::free(context);
-        QVERIFY(ranges > 0);
+        QCOMPARE(deviceEvents, (QSet<int>{XCB_MOTION_NOTIFY, XCB_BUTTON_PRESS}));
+        QCOMPARE(coreRequests, QSet<int>{XCB_WARP_POINTER});
+        QCOMPARE(extRequests, QSet<int>{(xinput << 16) + XCB_INPUT_XI_WARP_POINTER});
+        QVERIFY(other.isEmpty());
+    }
+
+    // A program that warps the pointer moves no hand: each warp, in every form a
+    // program can ask for it (onto the root window, by an offset, into a window,
+    // through XInput 2, onto where the pointer already is), comes as a jump, and
+    // the steps measured add up to the hand's movements (XTEST's) alone.
+    void warpsAreJumps()
+    {
+        XConnection connection;
+        X11Record record(connection, clock);
+        QVERIFY2(record.isValid(), qPrintable(record.problem()));
+        QList<PointerMotion> got;
+        connect(&record, &Pointer::moved, this,
+                [&](const QList<PointerMotion>& motions) { got += motions; });
+
+        XConnection warper;
+        xcb_connection_t* w = warper.get();
+        // XInput 2's requests are answered once the client has said it speaks it.
+        std::free(
+            xcb_input_xi_query_version_reply(w, xcb_input_xi_query_version(w, 2, 2), nullptr));
+        const xcb_window_t window = xcb_generate_id(w);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(w, XCB_COPY_FROM_PARENT, window, warper.root(), 200, 150, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        xcb_map_window(w, window);
+        // The master pointer, which XIWarpPointer moves.
+        xcb_input_device_id_t device = 0;
+        xcb_input_xi_query_device_reply_t* devices = xcb_input_xi_query_device_reply(
+            w, xcb_input_xi_query_device(w, XCB_INPUT_DEVICE_ALL_MASTER), nullptr);
+        QVERIFY(devices);
+        for (auto it = xcb_input_xi_query_device_infos_iterator(devices); it.rem > 0;
+             xcb_input_xi_device_info_next(&it)) {
+            if (it.data->type == XCB_INPUT_DEVICE_TYPE_MASTER_POINTER)
+                device = it.data->deviceid;
+        }
+        std::free(devices);
+        QVERIFY(device != 0);
+        sync(warper);
+
+        const auto hand = [&](int x, int y) {
+            fake([&] { XTestFakeMotionEvent(xtest, 0, x, y, CurrentTime); });
+        };
+        const auto warp = [&](xcb_window_t to, int x, int y) {
+            xcb_warp_pointer(w, XCB_NONE, to, 0, 0, 0, 0, int16_t(x), int16_t(y));
+            sync(warper);
+        };
+        hand(100, 100);
+        hand(110, 100);
+        warp(warper.root(), 600, 500);
+        hand(620, 500);
+        warp(XCB_NONE, -100, 50);
+        hand(520, 560);
+        warp(window, 10, 10);
+        hand(215, 160);
+        xcb_input_xi_warp_pointer(w, XCB_NONE, warper.root(), 0, 0, 0, 0, 300 * 65536 + 32768,
+                                  300 * 65536 + 16384, device);
+        sync(warper);
+        hand(300, 330);
+        warp(warper.root(), 300, 330);
+        hand(310, 330);
+
+        const QList<QPointF> places{{100, 100}, {110, 100}, {600, 500}, {620, 500},
+                                    {520, 550}, {520, 560}, {210, 160}, {215, 160},
+                                    {300, 300}, {300, 330}, {300, 330}, {310, 330}};
+        const QList<bool> jumps{false, false, true,  false, true, false,
+                                false, false, false, false, true, false};
+        QList<bool> warpAt = jumps;
+        warpAt[6] = warpAt[8] = true;
+        QTRY_COMPARE(got.size(), places.size());
+        double steps = 0;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].position, places[i]);
+            QCOMPARE(got[i].jump, warpAt[i]);
+            if (i > 0 && !got[i].jump)
+                steps += QLineF(got[i - 1].position, got[i].position).length();
+        }
+        QCOMPARE(steps, 10.0 + 20 + 10 + 5 + 30 + 10);
+    }
+
+    // A press comes in its place among the movements, with the place where it
+    // happened: a panel judges it there, wherever the pointer went after it
+    // before the batch was read.
+    void pressesInTheirPlace()
+    {
+        XConnection connection;
+        X11Record record(connection, clock);
+        QVERIFY2(record.isValid(), qPrintable(record.problem()));
+        QStringList seen;
+        connect(&record, &Pointer::moved, this, [&](const QList<PointerMotion>& motions) {
+            for (const PointerMotion& motion : motions)
+                seen.append(
+                    QStringLiteral("move %1,%2").arg(motion.position.x()).arg(motion.position.y()));
+        });
+        connect(&record, &X11Record::buttonPressed, this, [&](QPointF at, int button) {
+            seen.append(QStringLiteral("press %1 at %2,%3").arg(button).arg(at.x()).arg(at.y()));
+        });
+        const KeyCode a = XKeysymToKeycode(xtest, XK_a);
+        fake([&] {
+            XTestFakeMotionEvent(xtest, 0, 50, 60, CurrentTime);
+            XTestFakeButtonEvent(xtest, 1, True, CurrentTime);
+            XTestFakeButtonEvent(xtest, 1, False, CurrentTime);
+            XTestFakeKeyEvent(xtest, a, True, CurrentTime);
+            XTestFakeKeyEvent(xtest, a, False, CurrentTime);
+            XTestFakeMotionEvent(xtest, 0, 400, 300, CurrentTime);
+            XTestFakeButtonEvent(xtest, 3, True, CurrentTime);
+            XTestFakeMotionEvent(xtest, 0, 10, 10, CurrentTime);
+            XTestFakeButtonEvent(xtest, 3, False, CurrentTime);
+        });
+        QThread::msleep(50);
+        record.flush();
+        QCOMPARE(seen, (QStringList{"move 50,60", "press 1 at 50,60", "move 400,300",
+                                    "press 3 at 400,300", "move 10,10"}));
     }
 
     // Movements come through in order, each where it went and in order of time,
@@ -266,9 +406,11 @@ private Q_SLOTS:
         QVERIFY2(record.isValid(), qPrintable(record.problem()));
         X11Pointer raw(connection, clock, false);
         QVERIFY(raw.isValid());
+        raw.setButtons(false);
         SwitchingPointer pointer(&record);
         connect(&record, &X11Record::stopped, &pointer, [&] {
             raw.setMotion(true);
+            raw.setButtons(true);
             pointer.switchTo(&raw);
         });
         QSignalSpy stopped(&record, &X11Record::stopped);

@@ -441,6 +441,42 @@ private Q_SLOTS:
         QCOMPARE(titles, 2);
         QCOMPARE(store->pending, 0.0003);
     }
+
+    // A program that puts the pointer somewhere (a game re-centring it, a window
+    // manager, a script) moves no hand: the jump measures nothing, and the next
+    // movement measures from where it was put. Nor is it activity, a shake or a
+    // move to another display.
+    void jumpsMeasureNothing()
+    {
+        store->pending = 0;
+        const double t0 = clock.up;
+        QList<PointerMotion> batch{{QPointF(100, 100), t0}, {QPointF(110, 100), t0 + 0.01}};
+        // Each small movement thrown back and forth 300 points: as steps these
+        // would be quick reversals of 300 points, a shake.
+        double t = t0 + 0.01;
+        for (int i = 0; i < 20; ++i) {
+            const double x = i % 2 ? 400 : 700;
+            batch.append({QPointF(x, 500), t += 0.05, true});
+            batch.append({QPointF(x + 5, 500), t += 0.01});
+        }
+        batch.append({QPointF(2500, 500), t += 0.05, true});
+        batch.append({QPointF(2510, 500), t += 0.01});
+        const double lastHand = t;
+        batch.append({QPointF(1000, 600), t += 0.05, true});
+        clock.up = t;
+        tracker->pointerMoved(batch);
+
+        // 10 points and 20 times 5 at 0.3 mm, 10 at 0.25 mm.
+        QCOMPARE(store->pending + store->days.value("2025-03-07"), (10 + 100) * 0.0003 + 0.0025);
+        QVERIFY(!live->pending);
+        QCOMPARE(live->lastMove, lastHand);
+        QCOMPARE(tracker->last, QPointF(1000, 600));
+        QCOMPARE(tracker->lastIdx, 0);
+        // The next movement measures from the jump's place.
+        move(1000, 610);
+        QCOMPARE(store->pending + store->days.value("2025-03-07"),
+                 (10 + 100 + 10) * 0.0003 + 0.0025);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTracker)

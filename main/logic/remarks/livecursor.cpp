@@ -286,6 +286,17 @@ void LiveCursor::trackShake(QPointF p, double t)
     startWaiting(true, 1.2);
 }
 
+void LiveCursor::jumpedTo(QPointF p)
+{
+    shakeLastX = p.x();
+    shakeDir = 0;
+    shakeRun = 0;
+    shakeTurns.clear();
+    spLast = p;
+    spAngle.reset();
+    spTurn = 0;
+}
+
 void LiveCursor::trackSpiral(QPointF p, double t)
 {
     if (t - spLastT > 0.4) {
@@ -369,6 +380,10 @@ void LiveCursor::poll()
     m_waitAway = false;
     if (!pending)
         return;
+    // A movement held for its batch would move lastMove; the tracker's word about
+    // it comes back here only while the user is away, and that is cleared above.
+    if (catchUp)
+        catchUp();
     const double now = m_clock.uptime();
     const double still = now - lastMove;
     const bool held = (buttonsPressed && buttonsPressed()) || menuShown();

@@ -55,6 +55,9 @@ public:
     /// Whether a mouse button is held; a remark never appears under a drag.
     /// Unset means no button is held.
     std::function<bool()> buttonsPressed;
+    /// Reports the movements the pointer's source still holds in its batch, so that
+    /// a look at the pause sees the latest one. Unset: nothing is held.
+    std::function<void()> catchUp;
     /// Whether a menu of the program is open (its panel, or the tray host's own
     /// menu): no remark is chosen or shown over it. Unset means none is.
     std::function<bool()> menuOpen;
@@ -120,6 +123,9 @@ public:
         if (m_waitAway)
             poll();
     }
+    /// A program put the pointer at p: the gestures measure from there, as if
+    /// their movement had only begun.
+    void jumpedTo(QPointF p);
 
 Q_SIGNALS:
     /// A remark's moment has come; show() puts it on screen.

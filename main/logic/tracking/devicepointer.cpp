@@ -7,8 +7,17 @@ void DevicePointer::setSource(DeviceInput* devices)
     if (m_devices)
         disconnect(m_devices, nullptr, this, nullptr);
     m_devices = devices;
-    if (devices)
+    if (devices) {
         connect(devices, &DeviceInput::moved, this, &DevicePointer::take);
+        devices->setFollowed(m_followed);
+    }
+}
+
+void DevicePointer::setFollowed(bool followed)
+{
+    m_followed = followed;
+    if (m_devices)
+        m_devices->setFollowed(followed);
 }
 
 void DevicePointer::flush()

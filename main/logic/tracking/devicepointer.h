@@ -35,10 +35,12 @@ public:
     /// on flush().
     void setSource(DeviceInput* devices);
     void flush() override;
+    void setFollowed(bool followed) override;
 
 private:
     const Clock& m_clock;
     DeviceInput* m_devices = nullptr;
+    bool m_followed = false;
     VirtualPointer m_pointer;
     bool m_started = false;
     EventTimes m_times;

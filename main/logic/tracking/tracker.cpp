@@ -45,8 +45,21 @@ void Tracker::pointerMoved(QPointF p)
 void Tracker::pointerMoved(const QList<PointerMotion>& motions)
 {
     const double now = m_clock.uptime();
-    for (const PointerMotion& motion : motions)
-        handle(motion.position, motion.uptime, now);
+    for (const PointerMotion& motion : motions) {
+        if (motion.jump)
+            jumpTo(motion.position);
+        else
+            handle(motion.position, motion.uptime, now);
+    }
+}
+
+void Tracker::jumpTo(QPointF p)
+{
+    // Not the user's doing: no metres, no activity, no remark about a display, and
+    // the gestures start afresh from here.
+    last = p;
+    lastIdx = displayAt(p);
+    m_live.jumpedTo(p);
 }
 
 void Tracker::handle(QPointF p, double t, double now)

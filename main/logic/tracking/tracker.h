@@ -47,6 +47,8 @@ private:
     int displayAt(QPointF p) const;
     /// One movement to p at uptime t, handled at uptime now.
     void handle(QPointF p, double t, double now);
+    /// The pointer was put at p by a program.
+    void jumpTo(QPointF p);
 
     const Clock& m_clock;
     const Defaults& m_defaults;

@@ -83,9 +83,11 @@ void PointerDevices::start()
         updateProblem();
         return;
     }
-    // A mouse reports up to a thousand times a second: read in batches of a frame.
+    // A mouse reports up to a thousand times a second (gaming mice eight times
+    // that): read in batches as long as the kernel's queue of each device allows.
     m_liReader = new BatchedReader(libinput_get_fd(m_li),
                                    std::bind_front(&PointerDevices::dispatch, this), this);
+    pace();
 
     // Watched before the scan, so that a device that arrives in between is not missed.
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
@@ -258,6 +260,11 @@ bool PointerDevices::dispatch()
         libinput_event_destroy(event);
     }
     if (!m_batch.isEmpty()) {
+        // A few movements say little about the rate (the first after a rest).
+        if (m_batch.size() >= 4 && m_batch.last().stamp > m_batch.first().stamp) {
+            m_rate = double(m_batch.size() - 1) / (m_batch.last().stamp - m_batch.first().stamp);
+            pace();
+        }
         Q_EMIT moved(m_batch);
         m_batch.clear();
     }
@@ -270,6 +277,19 @@ void PointerDevices::flush()
 {
     if (m_li)
         dispatch();
+}
+
+void PointerDevices::setFollowed(bool followed)
+{
+    m_followed = followed;
+    pace();
+}
+
+void PointerDevices::pace()
+{
+    if (m_liReader)
+        m_liReader->setInterval(BatchedReader::intervalForRate(
+            m_rate, m_followed ? BatchedReader::frameMs : BatchedReader::batchMs));
 }
 
 void PointerDevices::configure(libinput_device* device)

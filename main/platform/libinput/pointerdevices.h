@@ -56,8 +56,11 @@ public:
     Problem problem() const override { return m_problem; }
     void setActive(bool active) override;
     void flush() override;
+    void setFollowed(bool followed) override;
 
 private:
+    /// Sets the batch's length from what the devices do now.
+    void pace();
     void scan();
     /// Opens node when udev says it is a pointer and nothing else; true if open.
     bool consider(udev_device* device);
@@ -86,4 +89,7 @@ private:
     bool m_active = true;
     /// Movements read and not yet reported.
     QList<DeviceMotion> m_batch;
+    bool m_followed = false;
+    /// Movements a second, as the last batch that moved much showed; 0 until one has.
+    double m_rate = 0;
 };

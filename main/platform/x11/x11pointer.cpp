@@ -39,8 +39,8 @@ void X11Pointer::select(bool presses)
     } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                 m_motion ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
     if (presses)
-        selection.mask |=
-            XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+        selection.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS |
+                          (m_buttons ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u);
     xcb_input_xi_select_events(m_conn.get(), m_conn.root(), 1, &selection.head);
     xcb_flush(m_conn.get());
 }
@@ -50,6 +50,14 @@ void X11Pointer::setMotion(bool on)
     if (!isValid() || on == m_motion)
         return;
     m_motion = on;
+    select(m_pressWatchers > 0);
+}
+
+void X11Pointer::setButtons(bool on)
+{
+    if (!isValid() || on == m_buttons)
+        return;
+    m_buttons = on;
     select(m_pressWatchers > 0);
 }
 
@@ -122,16 +130,20 @@ void X11Pointer::onEvent(const void* event)
         // Shift, Ctrl, Alt or Super alone begin a shortcut, not an answer.
         const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(event);
         if (raw->detail >= m_modifierKeys.size() || !m_modifierKeys[raw->detail])
-            Q_EMIT pressed();
+            Q_EMIT keyPressed();
         return;
     }
     if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
-        // Left and right clicks; the wheel and other buttons scroll or navigate.
+        if (!m_buttons)
+            return;
         const auto* raw = static_cast<const xcb_input_raw_button_press_event_t*>(event);
-        if (raw->detail >= 1 && raw->detail <= 3)
-            Q_EMIT buttonPressed();
-        if (raw->detail == 1 || raw->detail == 3)
-            Q_EMIT pressed();
+        const int button = int(raw->detail);
+        xcb_connection_t* c = m_conn.get();
+        xcb_query_pointer_reply_t* where =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, m_conn.root()), nullptr);
+        if (where && where->same_screen != 0)
+            Q_EMIT buttonPressed(QPointF(where->root_x, where->root_y), button);
+        std::free(where);
         return;
     }
     if (ge->event_type != XCB_INPUT_RAW_MOTION || !m_motion)

@@ -31,6 +31,9 @@ public:
     /// Starts or stops reporting movements (another source that counted them has
     /// stopped, or taken over).
     void setMotion(bool on);
+    /// Starts or stops reporting button presses while presses are watched: off
+    /// while the recording reports them, in their place among its movements.
+    void setButtons(bool on);
     /// Whether raw motion could be selected (the server has XInput 2.0 or later).
     bool isValid() const { return m_opcode != 0; }
 
@@ -39,17 +42,18 @@ public:
 
     /// Whether a mouse button is held down now (asks the server).
     bool buttonsHeld() const;
-    /// Starts or stops reporting every click and key press on the desktop, for
+    /// Starts or stops reporting every button and key press on the desktop, for
     /// whoever asks; reports go on while anybody still wants them (calls are
     /// counted, each on matched by an off). Off costs nothing: the server sends us
     /// no such event.
     void watchPresses(bool on);
 
 Q_SIGNALS:
-    /// A left or right click, or a key press other than a modifier alone.
-    void pressed();
-    /// A left, middle or right button went down.
-    void buttonPressed();
+    /// A key went down that is not a modifier alone.
+    void keyPressed();
+    /// A mouse button went down; position is where the pointer was when the
+    /// press was read (root coordinates), since raw events carry none.
+    void buttonPressed(QPointF position, int button);
 
 private:
     void onEvent(const void* event);
@@ -68,6 +72,7 @@ private:
     std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
     bool m_motion = true;
+    bool m_buttons = true;
     /// How many want presses reported.
     int m_pressWatchers = 0;
     /// The position questions still unanswered, oldest first: the request's
