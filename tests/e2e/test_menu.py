@@ -415,7 +415,7 @@ def with_tray(desktop, roamwise, version, notes):
     moved(desktop)
     frame = open_menu(desktop)
     # "Выйти" now, in the place of "Quit". The pointer goes there first, and the
-    # metres are read after: a jump of the pointer is movement too.
+    # metres are read after, once they have stopped changing.
     x, y = row_centre(frame, ROWS_EN, "Quit")
     desktop.run_tool(["xdotool", "mousemove", str(x), str(y)])
     metres = settled(desktop)
