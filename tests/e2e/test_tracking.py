@@ -128,17 +128,18 @@ def warp_away(desktop, at, end_elsewhere):
     return places[-1]
 
 
-def move(desktop, xmove, corners, record):
-    """Moves the pointer along a run's path, with the warps midway; returns the
-    positions the hand sent, in pieces: a warp starts a new piece where it left
-    the pointer."""
+def move(desktop, xmove, corners, warps=None):
+    """Moves the pointer along a path; returns the positions the hand sent, in
+    order. With warps ("back" or "elsewhere"), a program warps the pointer away
+    midway, and the positions come in pieces: a warp starts a new piece where it
+    left the pointer."""
     pieces = [xmove_path(desktop, xmove, corners[:1], STEP, FIRST_REST_SECONDS)]
     for i, (a, b) in enumerate(zip(corners, corners[1:])):
-        if i == WARP_AFTER:
-            pieces.append([warp_away(desktop, a, end_elsewhere=record)])
+        if warps and i == WARP_AFTER:
+            pieces.append([warp_away(desktop, a, end_elsewhere=warps == "elsewhere")])
         jump = monitor_at(*a) != monitor_at(*b)
         pieces[-1] += xmove_path(desktop, xmove, [a, b], 100000 if jump else STEP)
-    return pieces
+    return pieces if warps else pieces[0]
 
 
 def run_program(desktop, roamwise, xmove, number, run):
@@ -153,7 +154,7 @@ def run_program(desktop, roamwise, xmove, number, run):
     said = desktop.property("PointerSource")
     if said != source:
         raise Failure(f"run {number}: PointerSource is {said!r}, expected {source!r}")
-    points = move(desktop, xmove, corners, source == "x11-record")
+    points = move(desktop, xmove, corners, "elsewhere" if source == "x11-record" else "back")
 
     program.send_signal(signal.SIGTERM)
     try:
