@@ -263,6 +263,15 @@ int main(int argc, char* argv[])
     App app(Platform{clock, defaults, *screens, pointer, power}, localZone(),
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
+    if (!app.store.setAside.isEmpty()) {
+        const QString kept =
+            app.store.keptCopy.isEmpty()
+                ? QStringLiteral("no copy of the file as it was could be kept")
+                : QStringLiteral("the file as it was is kept as %1").arg(app.store.keptCopy);
+        std::fprintf(stderr, "roamwise: not plausible metres, set aside: %s; %s\n",
+                     qUtf8Printable(app.store.setAside.join(QStringLiteral(", "))),
+                     qUtf8Printable(kept));
+    }
 
     TrayItem tray(x11);
     QObject::connect(&app, &App::titleChanged, &tray, &TrayItem::setTitle);

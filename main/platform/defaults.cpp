@@ -105,7 +105,7 @@ void JsonFileDefaults::read()
     m_unreadableInPlace = !moveAside();
 }
 
-bool JsonFileDefaults::moveAside()
+QString JsonFileDefaults::asideName() const
 {
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -113,5 +113,18 @@ bool JsonFileDefaults::moveAside()
     for (int n = 1; QFile::exists(target); ++n)
         target =
             m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
-    return QFile::rename(m_path, target);
+    return target;
+}
+
+bool JsonFileDefaults::moveAside()
+{
+    return QFile::rename(m_path, asideName());
+}
+
+QString JsonFileDefaults::keepCopy()
+{
+    if (!QFile::exists(m_path))
+        return {};
+    const QString target = asideName();
+    return QFile::copy(m_path, target) ? target : QString();
 }

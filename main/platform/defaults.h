@@ -20,6 +20,10 @@ public:
     virtual bool flush() = 0;
     /// Writes what is pending, then reads back what permanent storage holds.
     virtual void synchronize() = 0;
+    /// Keeps a copy of what permanent storage holds now, before anything is
+    /// written over it, for a person to recover what the program would not use.
+    /// Where it went, or "" if there was nothing to copy or it failed.
+    virtual QString keepCopy() { return {}; }
 
     bool contains(const QString& key) const { return !value(key).isUndefined(); }
 };
@@ -41,6 +45,8 @@ public:
     void remove(const QString& key) override;
     bool flush() override;
     void synchronize() override;
+    /// Beside the file, under the same ".corrupt-<UTC time>" name as an unreadable one.
+    QString keepCopy() override;
 
     QString path() const { return m_path; }
     /// The standard location: $XDG_CONFIG_HOME/Roamwise/defaults.json.
@@ -48,6 +54,8 @@ public:
 
 private:
     void read();
+    /// A free name beside the file for what is kept aside.
+    QString asideName() const;
     bool moveAside();
 
     QString m_path;

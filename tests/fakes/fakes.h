@@ -34,6 +34,8 @@ public:
     QJsonObject disk;
     bool writable = true;
     int flushes = 0;
+    /// Copies kept aside by keepCopy().
+    int copies = 0;
 
     QJsonValue value(const QString& key) const override { return values.value(key); }
     void setValue(const QString& key, const QJsonValue& v) override { values.insert(key, v); }
@@ -50,6 +52,7 @@ public:
         if (flush())
             values = disk;
     }
+    QString keepCopy() override { return QStringLiteral("copy %1").arg(++copies); }
 };
 
 class FakeScreens final : public Screens

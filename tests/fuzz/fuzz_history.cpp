@@ -1,12 +1,14 @@
 // The stored history as the program finds it at launch: the defaults file's
 // object and the backup file, both as anything a disk, a crash or a hand may have
-// left. Reading them must neither fail nor lose what it accepted: the tables
-// read, written back and read again are the same tables, and everything built
-// on them (medals, summaries) copes.
+// left. Reading them must neither fail nor lose what it accepted, nor accept a
+// value no pointer could travel: the tables read, written back and read again
+// are the same tables, and everything built on them (medals, summaries) copes.
 #include "fakes.h"
 #include "logic/achievements/achievements.h"
 #include "logic/stats/period.h"
 #include "logic/stats/summary.h"
+#include "logic/store/exchange.h"
+#include "logic/store/plausible.h"
 #include "logic/store/store.h"
 #include "require.h"
 
@@ -43,11 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             file.write(backupText);
     }
 
+    // The same text as an import: accepted, it holds nothing implausible either.
+    if (const std::optional<History> imported = parseHistory(defaultsText, nullptr)) {
+        for (const double metres : imported->days)
+            require(plausible::day(metres), "no implausible imported day");
+        for (const HourSlots& slots : imported->hours) {
+            for (const double metres : slots)
+                require(plausible::hour(metres), "no implausible imported hour");
+        }
+    }
+
     static const QTimeZone zone("Europe/Berlin");
     Store store(clock, defaults, zone, backup);
     store.reload();
-    for (const HourSlots& slots : std::as_const(store.hours))
+    for (const HourSlots& slots : std::as_const(store.hours)) {
         require(slots.size() == 24, "an hour list of 24 slots");
+        for (const double metres : slots)
+            require(plausible::hour(metres), "no implausible hour let through");
+    }
+    for (const double metres : std::as_const(store.days))
+        require(plausible::day(metres), "no implausible day let through");
 
     Achievements achievements(clock, defaults, store);
     achievements.reload();

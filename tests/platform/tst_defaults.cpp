@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,26 @@ private Q_SLOTS:
         QCOMPARE(folder().size(), 2);
         JsonFileDefaults again(path());
         QCOMPARE(again.value("lang").toString(), QStringLiteral("en"));
+    }
+
+    // A copy of the file as it is now goes beside it, byte for byte, under a name
+    // of its own each time; the file itself is left as it is.
+    void keptCopyIsBesideTheFile()
+    {
+        const QByteArray bytes = R"({"metersByDay": {"2025-03-07": 1e308}})";
+        put(bytes);
+        JsonFileDefaults d(path());
+        const QString kept = d.keepCopy();
+        QVERIFY2(QFileInfo(kept).fileName().startsWith("defaults.json.corrupt-"), qPrintable(kept));
+        for (const QString& file : {kept, path()}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytes);
+        }
+        QVERIFY(d.keepCopy() != kept);
+        QCOMPARE(folder().size(), 3);
+        QFile::remove(path());
+        QCOMPARE(JsonFileDefaults(path()).keepCopy(), QString());
     }
 
     // A write that fails reports it, keeps the change, and a later flush delivers it.

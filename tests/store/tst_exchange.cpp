@@ -148,6 +148,20 @@ private Q_SLOTS:
             << QByteArray(R"({"metersByHour": {"2026-12-01": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,
                                                               0,0,0,0,0,0,0,0,1]}})")
             << "key \"metersByHour.2026-12-01\"";
+        QTest::newRow("more than a day can hold")
+            << QByteArray("day,meters\n2026-12-01,5\n2026-12-02,1e308\n")
+            << "line 3: \"1e308\" is more metres than a pointer travels in a day";
+        QTest::newRow("more than an hour can hold")
+            << QByteArray("day,hour,meters\n2026-12-01,3,500000\n")
+            << "line 2: \"500000\" is more metres than a pointer travels in an hour";
+        QTest::newRow("json day beyond the bound")
+            << QByteArray(R"({"metersByDay": {"2026-12-01": 10000000.5}})")
+            << "key \"metersByDay.2026-12-01\": more metres than a pointer travels in a day";
+        QTest::newRow("json hour beyond the bound")
+            << QByteArray(R"({"metersByHour": {"2026-12-01": [0, 1e12]}})")
+            << "key \"metersByHour.2026-12-01\", hour 1: more metres";
+        QTest::newRow("backup day beyond the bound")
+            << QByteArray(R"({"2026-12-01": 5, "2026-12-02": 1e300})") << "key \"2026-12-02\"";
         QTest::newRow("broken json") << QByteArray(R"({"metersByDay": {)") << "not valid JSON";
         QTest::newRow("backup with a bad key")
             << QByteArray(R"({"2026-12-01": 5, "x": 1})") << "key \"x\"";

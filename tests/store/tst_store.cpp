@@ -349,8 +349,8 @@ private Q_SLOTS:
         QTest::newRow("24 numbers") << QJsonValue(QJsonObject{{"2025-03-07", full}}) << 1 << 23.0;
         QTest::newRow("short list is padded")
             << QJsonValue(QJsonObject{{"2025-03-07", QJsonArray{1.0, 2.0}}}) << 1 << 0.0;
-        QTest::newRow("a string inside")
-            << QJsonValue(QJsonObject{{"2025-03-07", QJsonArray{1.0, "2"}}}) << 0 << 0.0;
+        QTest::newRow("a string inside counts as 0")
+            << QJsonValue(QJsonObject{{"2025-03-07", QJsonArray{1.0, "2"}}}) << 1 << 0.0;
         QTest::newRow("not a list") << QJsonValue(QJsonObject{{"2025-03-07", 5.0}}) << 0 << 0.0;
         QTest::newRow("not an object") << QJsonValue("hours") << 0 << 0.0;
     }
@@ -370,6 +370,50 @@ private Q_SLOTS:
             store.commit();
             QCOMPARE(store.hours.value("2025-03-07")[23], slot23 + 1);
         }
+    }
+
+    // Values that cannot be metres a pointer travelled (not numbers, negative,
+    // beyond what a day or an hour can hold) are set aside and named; every
+    // plausible day and hour is kept and used. The file as it was is kept aside
+    // once, and the next save writes the tables without them.
+    void impossibleValuesAreSetAside()
+    {
+        QJsonArray hours;
+        for (int h = 0; h < 24; ++h)
+            hours.append(h == 9 ? 1e9 : h == 10 ? -1.0 : 2.0);
+        defaults.values.insert("metersByDay", QJsonObject{{"2025-03-07", 40.0},
+                                                          {"2025-03-06", 1e308},
+                                                          {"2025-03-05", -0.01},
+                                                          {"2025-03-04", "12"},
+                                                          {"2025-03-03", 10'000'000.0},
+                                                          {"2025-03-02", 10'000'000.5}});
+        defaults.values.insert("metersByHour",
+                               QJsonObject{{"2025-03-07", hours}, {"2025-03-06", "lots"}});
+        Store store = make();
+        QCOMPARE(store.days,
+                 (QMap<QString, double>{{"2025-03-07", 40.0}, {"2025-03-03", 10'000'000.0}}));
+        QCOMPARE(store.setAside,
+                 (QStringList{"metersByDay.2025-03-02", "metersByDay.2025-03-04",
+                              "metersByDay.2025-03-05", "metersByDay.2025-03-06",
+                              "metersByHour.2025-03-06", "metersByHour.2025-03-07 hour 9",
+                              "metersByHour.2025-03-07 hour 10"}));
+        QCOMPARE(store.hours.size(), 1);
+        QCOMPARE(store.hours.value("2025-03-07")[9], 0.0);
+        QCOMPARE(store.hours.value("2025-03-07")[11], 2.0);
+        QCOMPARE(store.today(), 40.0);
+        QCOMPARE(store.keptCopy, QStringLiteral("copy 1"));
+        QVERIFY(store.dirty);
+        store.reload();
+        QCOMPARE(defaults.copies, 1);
+
+        store.save();
+        QCOMPARE(defaults.disk.value("metersByDay").toObject(),
+                 (QJsonObject{{"2025-03-07", 40.0}, {"2025-03-03", 10'000'000.0}}));
+        QCOMPARE(defaults.disk.value("metersByHour").toObject().value("2025-03-07").toArray().at(9),
+                 QJsonValue(0.0));
+        Store again = make();
+        QVERIFY(again.setAside.isEmpty());
+        QCOMPARE(defaults.copies, 1);
     }
 
     // A save that could not be written is not a save: the tables stay dirty and

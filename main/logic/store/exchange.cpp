@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include "plausible.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,9 +32,17 @@ bool isDay(const QString& key)
     return key.size() == 10 && QDate::fromString(key, Qt::ISODate).isValid();
 }
 
-bool isMetres(double value)
+/// Why value cannot be a day's (or an hour's) metres; empty if it can.
+QString metresProblem(const QJsonValue& value, bool hour)
 {
-    return std::isfinite(value) && value >= 0;
+    if (!value.isDouble() || !(value.toDouble() >= 0) || !std::isfinite(value.toDouble()))
+        return QStringLiteral("not a number of metres");
+    if (!(hour ? plausible::hour(value.toDouble()) : plausible::day(value.toDouble())))
+        return hour ? QStringLiteral("more metres than a pointer travels in an hour (at most "
+                                     "416,667)")
+                    : QStringLiteral("more metres than a pointer travels in a day (at most "
+                                     "10,000,000)");
+    return {};
 }
 
 bool fail(QString* error, const QString& text)
@@ -50,8 +60,8 @@ bool readDays(const QJsonObject& object, const QString& where, QMap<QString, dou
         const QString name = where.isEmpty() ? it.key() : where + u'.' + it.key();
         if (!isDay(it.key()))
             return fail(error, QStringLiteral("key \"%1\": not a day (yyyy-MM-dd)").arg(name));
-        if (!it.value().isDouble() || !isMetres(it.value().toDouble()))
-            return fail(error, QStringLiteral("key \"%1\": not a number of metres").arg(name));
+        if (const QString problem = metresProblem(it.value(), false); !problem.isEmpty())
+            return fail(error, QStringLiteral("key \"%1\": %2").arg(name, problem));
         days.insert(it.key(), it.value().toDouble());
     }
     return true;
@@ -69,10 +79,9 @@ bool readHours(const QJsonObject& object, QMap<QString, HourSlots>& hours, QStri
                         QStringLiteral("key \"%1\": not a list of 24 hours' metres").arg(name));
         HourSlots slots{};
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isDouble() || !isMetres(list.at(i).toDouble()))
+            if (const QString problem = metresProblem(list.at(i), true); !problem.isEmpty())
                 return fail(
-                    error,
-                    QStringLiteral("key \"%1\", hour %2: not a number of metres").arg(name).arg(i));
+                    error, QStringLiteral("key \"%1\", hour %2: %3").arg(name).arg(i).arg(problem));
             slots[size_t(i)] = list.at(i).toDouble();
         }
         hours.insert(it.key(), slots);
@@ -109,11 +118,14 @@ std::optional<History> parseJson(const QJsonObject& object, QString* error)
     return history;
 }
 
-std::optional<double> csvMetres(const QString& text)
+/// The metres a CSV cell holds; *problem says why not.
+std::optional<double> csvMetres(const QString& text, bool hour, QString* problem)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || !isMetres(value) || text.trimmed() != text)
+    *problem = ok && text.trimmed() == text ? metresProblem(QJsonValue(value), hour)
+                                            : QStringLiteral("not a number of metres");
+    if (!problem->isEmpty())
         return std::nullopt;
     return value;
 }
@@ -145,9 +157,10 @@ std::optional<History> parseCsv(const QByteArray& data, QString* error)
             return bad(QStringLiteral("expected %1 values").arg(hours ? 3 : 2));
         if (!isDay(cells.at(0)))
             return bad(QStringLiteral("\"%1\" is not a day (yyyy-MM-dd)").arg(cells.at(0)));
-        const std::optional<double> metres = csvMetres(cells.last());
+        QString problem;
+        const std::optional<double> metres = csvMetres(cells.last(), hours, &problem);
         if (!metres)
-            return bad(QStringLiteral("\"%1\" is not a number of metres").arg(cells.last()));
+            return bad(QStringLiteral("\"%1\" is %2").arg(cells.last(), problem));
         if (!hours) {
             if (history.days.contains(cells.at(0)))
                 return bad(QStringLiteral("%1 is listed twice").arg(cells.at(0)));
@@ -168,36 +181,42 @@ std::optional<History> parseCsv(const QByteArray& data, QString* error)
 
 } // namespace
 
-std::optional<QMap<QString, double>> dayTable(const QJsonValue& value)
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value, QStringList* setAside)
 {
     if (!value.isObject())
         return std::nullopt;
     QMap<QString, double> table;
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isDouble())
-            return std::nullopt;
+        if (!it.value().isDouble() || !plausible::day(it.value().toDouble())) {
+            if (setAside)
+                setAside->append(it.key());
+            continue;
+        }
         table.insert(it.key(), it.value().toDouble());
     }
     return table;
 }
 
-std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value)
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value, QStringList* setAside)
 {
     if (!value.isObject())
         return std::nullopt;
     QMap<QString, HourSlots> table;
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isArray())
-            return std::nullopt;
+        if (!it.value().isArray()) {
+            if (setAside)
+                setAside->append(it.key());
+            continue;
+        }
         const QJsonArray list = it.value().toArray();
         HourSlots slots{};
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isDouble())
-                return std::nullopt;
-            if (i < qsizetype(slots.size()))
+        for (qsizetype i = 0; i < list.size() && i < qsizetype(slots.size()); ++i) {
+            if (list.at(i).isDouble() && plausible::hour(list.at(i).toDouble()))
                 slots[size_t(i)] = list.at(i).toDouble();
+            else if (setAside)
+                setAside->append(QStringLiteral("%1 hour %2").arg(it.key()).arg(i));
         }
         table.insert(it.key(), slots);
     }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,19 +20,25 @@ struct History
     friend bool operator==(const History&, const History&) = default;
 };
 
-/// The day table, if value is an object whose every member is a number.
-std::optional<QMap<QString, double>> dayTable(const QJsonValue& value);
-/// The hour table, if value is an object whose every member is a list of numbers.
-/// Lists are brought to 24 slots: a short one is padded with zeros so that booking
-/// into any hour stays inside it.
-std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value);
+/// The day table, if value is an object. A member that is not a plausible day's
+/// metres (not a number, negative, or more than a pointer travels) is left out,
+/// and its key added to setAside.
+std::optional<QMap<QString, double>> dayTable(const QJsonValue& value,
+                                              QStringList* setAside = nullptr);
+/// The hour table, if value is an object. Lists are brought to 24 slots: a short
+/// one is padded with zeros so that booking into any hour stays inside it. An hour
+/// that is not a plausible hour's metres counts as 0, a member that is not a list
+/// is left out, and each is named in setAside ("<day> hour <n>", or the day).
+std::optional<QMap<QString, HourSlots>> hourTable(const QJsonValue& value,
+                                                  QStringList* setAside = nullptr);
 
 /// What export writes.
 enum class ExportFormat { Csv, Json };
 
 /// The history kept in a defaults file (its "metersByDay" and "metersByHour"),
-/// or, when that holds no days, in the backup file's day table. Members that are
-/// not tables of numbers count as absent, as the program itself reads them.
+/// or, when that holds no days, in the backup file's day table, read as the
+/// program reads them: a member that is not a table counts as absent, and values
+/// that are not plausible metres are left out.
 History storedHistory(const QJsonObject& defaults, const QJsonObject& backup);
 
 /// The day table (or with hours the hour table) of the days from..to (inclusive,

@@ -6,6 +6,7 @@
 #include "platform/defaults.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,8 +56,22 @@ QString Store::standardBackupPath()
 void Store::reload()
 {
     m_defaults.synchronize();
-    days = dayTable(m_defaults.value(dKey)).value_or(QMap<QString, double>{});
-    hours = hourTable(m_defaults.value(hKey)).value_or(QMap<QString, HourSlots>{});
+    QStringList dayAside;
+    QStringList hourAside;
+    days = dayTable(m_defaults.value(dKey), &dayAside).value_or(QMap<QString, double>{});
+    hours = hourTable(m_defaults.value(hKey), &hourAside).value_or(QMap<QString, HourSlots>{});
+    setAside.clear();
+    for (const QString& key : std::as_const(dayAside))
+        setAside.append(dKey + u'.' + key);
+    for (const QString& key : std::as_const(hourAside))
+        setAside.append(hKey + u'.' + key);
+    if (!setAside.isEmpty()) {
+        // The file as it was stays beside it; the next save writes the tables
+        // without what was set aside.
+        if (keptCopy.isEmpty())
+            keptCopy = m_defaults.keepCopy();
+        dirty = true;
+    }
     if (!days.isEmpty())
         return;
 
@@ -64,7 +79,10 @@ void Store::reload()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    const auto backup = doc.isObject() ? dayTable(doc.object()) : std::nullopt;
+    QStringList backupAside;
+    const auto backup = doc.isObject() ? dayTable(doc.object(), &backupAside) : std::nullopt;
+    for (const QString& key : std::as_const(backupAside))
+        setAside.append(QFileInfo(m_backupPath).fileName() + u'.' + key);
     if (backup && !backup->isEmpty()) {
         days = *backup;
         dirty = true;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <array>
@@ -47,8 +48,18 @@ public:
     /// Calendar day (by the present moment) on which the backup was last written.
     QString lastBackupDay;
 
+    /// Values the last reload() did not take, being no plausible metres
+    /// ("metersByDay.<day>", "metersByHour.<day> hour <n>", "history.json.<day>"),
+    /// for the log.
+    QStringList setAside;
+    /// Where the defaults as they were before anything was set aside are kept;
+    /// "" if nothing was, or the copy failed.
+    QString keptCopy;
+
     /// Replaces the tables from the defaults store, falling back to the backup
-    /// file for the day table when the defaults hold none.
+    /// file for the day table when the defaults hold none. What is not plausible
+    /// metres is left out and named in setAside; the defaults as they were are
+    /// kept aside (once) before the next save writes the tables without it.
     void reload();
     /// Books pending into the day and hour tables of the working day.
     void commit();
