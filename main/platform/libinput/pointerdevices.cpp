@@ -1,11 +1,16 @@
 #include "pointerdevices.h"
 
 #include "platform/batchedreader.h"
+#include "platform/loglimit.h"
 
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -54,6 +59,20 @@ void closeRestricted(int fd, void* /*data*/)
 
 const libinput_interface deviceAccess{openRestricted, closeRestricted};
 
+/// libinput's own lines (a device in trouble, a machine too slow) on stderr,
+/// at most one a minute: one libinput context a process, so one limit.
+void logLine(libinput* /*li*/, libinput_log_priority /*priority*/, const char* format, va_list args)
+{
+    static LogLimit limit;
+    std::array<char, 512> text{};
+    std::vsnprintf(text.data(), text.size(), format, args);
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (const std::optional<QString> line =
+            limit.take(QString::fromUtf8(text.data()).trimmed(), now))
+        std::fprintf(stderr, "roamwise: libinput: %s\n", qUtf8Printable(*line));
+}
+
 } // namespace
 
 PointerDevices::PointerDevices(QStringList nodes, QObject* parent)
@@ -79,6 +98,8 @@ void PointerDevices::start()
         return;
     m_udev = udev_new();
     m_li = libinput_path_create_context(&deviceAccess, &m_openError);
+    if (m_li)
+        libinput_log_set_handler(m_li, logLine);
     if (!m_li || !m_udev) {
         updateProblem();
         return;
