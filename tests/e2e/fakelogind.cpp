@@ -1,13 +1,17 @@
 // A stand-in for systemd-logind on a private system bus: enough of
 // org.freedesktop.login1.Manager for a program that takes a sleep delay lock
-// and listens for PrepareForSleep.
+// and listens for PrepareForSleep, and one session (every process's, by
+// GetSessionByPID) whose Active property changes on command.
 //
 // Commands on standard input, one per line; each answers one line on standard
 // output:
-//   sleep   emit PrepareForSleep(true), wait (at most 5 s) for every delay lock
-//           to be let go, answer "slept <locks still held>"
-//   wake    emit PrepareForSleep(false), answer "woke"
-//   locks   answer "locks <held>"
+//   sleep       emit PrepareForSleep(true), wait (at most 5 s) for every delay
+//               lock to be let go, answer "slept <locks still held>"
+//   wake        emit PrepareForSleep(false), answer "woke"
+//   locks       answer "locks <held>"
+//   deactivate  the session loses the seat (another session came to the front):
+//               Active false, with PropertiesChanged; answer "inactive"
+//   activate    and gets it back; answer "active"
 // It prints "ready" once it owns org.freedesktop.login1.
 
 #include <QCoreApplication>
@@ -15,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
@@ -29,6 +34,8 @@ namespace {
 
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/c1");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
 /// The write ends of the pipes whose read ends were handed out as locks: a lock
 /// is held while its reader is open somewhere.
@@ -76,6 +83,36 @@ public Q_SLOTS:
         ::close(fds[0]);
         return lock;
     }
+
+    QDBusObjectPath GetSessionByPID(uint pid)
+    {
+        Q_UNUSED(pid)
+        return QDBusObjectPath(sessionPath);
+    }
+};
+
+class Session : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool Active READ active)
+public:
+    explicit Session(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+
+    bool active() const { return m_active; }
+    void setActive(bool active)
+    {
+        m_active = active;
+        QDBusMessage signal = QDBusMessage::createSignal(
+            sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        signal << sessionInterface << QVariantMap{{QStringLiteral("Active"), active}}
+               << QStringList();
+        QDBusConnection::systemBus().send(signal);
+    }
+
+private:
+    bool m_active = true;
 };
 
 static void prepareForSleep(bool sleeping)
@@ -92,7 +129,9 @@ int main(int argc, char* argv[])
     QDBusConnection bus = QDBusConnection::systemBus();
     QObject root;
     new Manager(&root);
-    if (!bus.registerObject(path, &root) ||
+    QObject sessionObject;
+    auto* session = new Session(&sessionObject);
+    if (!bus.registerObject(path, &root) || !bus.registerObject(sessionPath, &sessionObject) ||
         !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {
         std::fputs("cannot own org.freedesktop.login1\n", stderr);
         return 1;
@@ -121,6 +160,9 @@ int main(int argc, char* argv[])
             std::puts("woke");
         } else if (command == "locks") {
             std::printf("locks %d\n", held());
+        } else if (command == "deactivate" || command == "activate") {
+            session->setActive(command == "activate");
+            std::puts(session->active() ? "active" : "inactive");
         }
     });
     return QCoreApplication::exec();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The real program reading an emulated mouse through libinput, on a real X server.
 
-usage: umockdev-wrapper test_libinput.py ROAMWISE FSTATSHIM
+usage: umockdev-wrapper test_libinput.py ROAMWISE FSTATSHIM FAKELOGIND
 
 These machines have no /dev/input, so the devices are umockdev's, in a testbed this
 process owns (hence umockdev-wrapper): a mouse that replays recordings, and a
@@ -15,6 +15,10 @@ device count is one logical pixel:
    it. The metres are exactly the 1700 pixels travelled inside the left monitor,
    nothing for the push.
 2. PointerSource says "libinput" and PointerProblem is empty.
+   Then another session takes the seat (the logind stand-in's session turns
+   inactive): the program lets go of the mouse, and counts nothing meanwhile.
+   The seat comes back: it opens the mouse again, and 200 pixels to the right
+   are counted exactly.
 3. The mouse is pulled out: the program lives on, PointerSource says "none" and
    PointerProblem says why; nothing is counted.
 4. It is plugged in again (as event11, as a re-plugged device often is) and, once
@@ -36,14 +40,16 @@ import time
 sys.dont_write_bytecode = True
 
 from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
+from test_shell import logind_stand_in  # noqa: E402
 from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
+RIGHT_STEPS, LEFT_STEPS, SEAT_STEPS, REPLUG_STEPS = 80, 120, 20, 30
 # Every step inside the left monitor counts; the push against its edge does not.
 FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
+SEAT_M = SEAT_STEPS * STEP * MM_PER_PX / 1000
 REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000
 TOLERANCE_M = 1e-6
 READY_SECONDS = 60
@@ -85,8 +91,28 @@ def wait_for_source(desktop, program, source, seconds=10):
         spin(0.1)
 
 
-def body(desktop, roamwise, shim):
+def holds(pid, node):
+    """Whether process pid has the device node open now."""
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}").endswith("/dev/input/" + node):
+                return True
+        except OSError:
+            continue
+    return False
+
+
+def until(what, condition, seconds=10):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: not within {seconds} s")
+        spin(0.1)
+
+
+def body(desktop, roamwise, shim, fakelogind):
     notes = []
+    system_bus, ask, _ = logind_stand_in(desktop, fakelogind)
     bed = Testbed(desktop.dir)
     mouse = bed.plug_mouse(9)
 
@@ -98,6 +124,7 @@ def body(desktop, roamwise, shim):
     opened = os.path.join(desktop.dir, "opened.log")
     env.update(bed.env(shim))
     env["ROAMWISE_OPEN_LOG"] = opened
+    env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus
     argv = udev_script() + [roamwise, "--pointer=libinput"]
     with desktop.log("roamwise-mouse.log") as log:
         program = desktop.spawn(argv, env=env, stdout=log, stderr=log)
@@ -119,6 +146,25 @@ def body(desktop, roamwise, shim):
     notes.append(f"mouse: {metres:.6f} m for 1700 px inside the left monitor and a 300 px push "
                  f"against its edge (expected {FIRST_M:.6f} m)")
 
+    # 2: the seat taken away and given back.
+    until("the mouse to be open", lambda: holds(program.pid, "event9"))
+    if ask("deactivate") != "inactive":
+        raise Failure("the logind stand-in did not take the seat away")
+    until("the mouse to be let go with the seat", lambda: not holds(program.pid, "event9"))
+    spin(0.5)
+    still = float(bus_property(desktop, "TodayMeters"))
+    if abs(still - FIRST_M) > TOLERANCE_M:
+        raise Failure(f"without the seat: {still:.6f} m, expected {FIRST_M:.6f} m")
+    if ask("activate") != "active":
+        raise Failure("the logind stand-in did not give the seat back")
+    until("the mouse to be opened again", lambda: holds(program.pid, "event9"))
+    bed.move(9, [STEP] * SEAT_STEPS)
+    metres = wait_for_metres(desktop, FIRST_M + SEAT_M)
+    if abs(metres - FIRST_M - SEAT_M) > TOLERANCE_M:
+        raise Failure(f"with the seat back: {metres:.6f} m, expected {FIRST_M + SEAT_M:.6f} m")
+    notes.append("seat taken away: the mouse let go, nothing counted; given back: reopened, "
+                 f"{SEAT_M:.6f} m counted exactly")
+
     # 3: pulled out.
     bed.unplug(mouse)
     wait_for_source(desktop, program, "none")
@@ -131,16 +177,17 @@ def body(desktop, roamwise, shim):
     bed.announce(bed.plug_mouse(11), "add")
     wait_for_source(desktop, program, "libinput")
     bed.move(11, [STEP] * REPLUG_STEPS)
-    metres = wait_for_metres(desktop, FIRST_M + REPLUG_M)
+    total = FIRST_M + SEAT_M + REPLUG_M
+    metres = wait_for_metres(desktop, total)
     source = bus_property(desktop, "PointerSource")
-    if source != "libinput" or abs(metres - FIRST_M - REPLUG_M) > TOLERANCE_M:
+    if source != "libinput" or abs(metres - total) > TOLERANCE_M:
         raise Failure(f"after the re-plug: PointerSource {source!r}, {metres:.6f} m, expected "
-                      f"{FIRST_M + REPLUG_M:.6f} m")
+                      f"{total:.6f} m")
     os.kill(program.pid, signal.SIGTERM)
     program.wait(timeout=30)
     saved = saved_metres(env)
-    if abs(saved - FIRST_M - REPLUG_M) > TOLERANCE_M:
-        raise Failure(f"saved {saved:.6f} m, expected {FIRST_M + REPLUG_M:.6f} m")
+    if abs(saved - total) > TOLERANCE_M:
+        raise Failure(f"saved {saved:.6f} m, expected {total:.6f} m")
     notes.append(f"re-plugged as event11: counting again, {saved:.6f} m saved")
 
     # 5: every input node it opened, even for a moment.
@@ -170,11 +217,11 @@ def body(desktop, roamwise, shim):
 
 
 def main():
-    roamwise, shim = sys.argv[1], sys.argv[2]
+    roamwise, shim, fakelogind = sys.argv[1:4]
     if os.geteuid() != 0:
         print("SKIP: umockdev's testbed needs a private mount namespace (root)")
         return 77
-    return run_test("libinput", 150, lambda desktop: body(desktop, roamwise, shim),
+    return run_test("libinput", 150, lambda desktop: body(desktop, roamwise, shim, fakelogind),
                     monitors=TWO_MONITORS)
 
 
