@@ -90,6 +90,9 @@ QString problemText(DeviceInput::Problem problem)
         return QStringLiteral("No permission to read the pointer devices. Fix: %1 (or: sudo "
                               "usermod -aG input $USER, then log in again)")
             .arg(accessFix());
+    case DeviceInput::Problem::SeatAway:
+        return QStringLiteral("Another session has the seat: counting resumes when this one is "
+                              "active again.");
     }
     return {};
 }
@@ -123,10 +126,12 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
         if (!problem.isEmpty() && problem != app.pointerProblem())
             std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
         const bool access = devices.problem() == DeviceInput::Problem::NoPermission;
+        // While the seat is away there is nothing to fix, and nobody here to see it.
+        const bool away = devices.problem() == DeviceInput::Problem::SeatAway;
         app.setPointerState(counting ? QStringLiteral("libinput") : QStringLiteral("none"), problem,
-                            counting ? PointerTrouble::None
-                            : access ? PointerTrouble::NoAccess
-                                     : PointerTrouble::NoDevice,
+                            counting || away ? PointerTrouble::None
+                            : access         ? PointerTrouble::NoAccess
+                                             : PointerTrouble::NoDevice,
                             access ? accessFix() : QString());
     };
     QObject::connect(&devices, &DeviceInput::problemChanged, &app, report);

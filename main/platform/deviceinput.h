@@ -35,6 +35,9 @@ public:
         NoDevice,
         /// Pointer devices there are, but this user may not read them.
         NoPermission,
+        /// Another session has the seat (a switch of user or of virtual
+        /// terminal): its devices are its own until this one is active again.
+        SeatAway,
     };
 
     /// Starts reading: opens what there is and watches for more.

@@ -15,15 +15,13 @@ device count is one logical pixel:
    it. The metres are exactly the 1700 pixels travelled inside the left monitor,
    nothing for the push.
 2. PointerSource says "libinput" and PointerProblem is empty.
-   Then another session takes the seat (the logind stand-in's session turns
-   inactive): the program lets go of the mouse, and counts nothing meanwhile.
-   The seat comes back: it opens the mouse again, and 200 pixels to the right
-   are counted exactly.
 3. The mouse is pulled out: the program lives on, PointerSource says "none" and
    PointerProblem says why; nothing is counted.
-4. It is plugged in again (as event11, as a re-plugged device often is) and, once
-   read, moves right 300 pixels: counting resumes, and exactly those pixels are
-   added.
+4. It is plugged in again (as event11, as a re-plugged device often is). Another
+   session takes the seat (the logind stand-in's session turns inactive): the
+   program lets go of the mouse, and PointerSource and PointerProblem say why. The
+   seat comes back: the mouse is opened again and, moved right 300 pixels, exactly
+   those pixels are added.
 5. The keyboard is never opened, not even for a moment: the preloaded shim logs
    every input node the program opens, and those are the mouse's alone.
 6. Without any pointer device the program keeps running, PointerSource says
@@ -46,10 +44,9 @@ from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
 START = (100, 540)
-RIGHT_STEPS, LEFT_STEPS, SEAT_STEPS, REPLUG_STEPS = 80, 120, 20, 30
+RIGHT_STEPS, LEFT_STEPS, REPLUG_STEPS = 80, 120, 30
 # Every step inside the left monitor counts; the push against its edge does not.
 FIRST_M = (RIGHT_STEPS * STEP + (START[0] + RIGHT_STEPS * STEP)) * MM_PER_PX / 1000
-SEAT_M = SEAT_STEPS * STEP * MM_PER_PX / 1000
 REPLUG_M = REPLUG_STEPS * STEP * MM_PER_PX / 1000
 TOLERANCE_M = 1e-6
 READY_SECONDS = 60
@@ -91,11 +88,12 @@ def wait_for_source(desktop, program, source, seconds=10):
         spin(0.1)
 
 
-def holds(pid, node):
-    """Whether process pid has the device node open now."""
+def holds_mouse(pid):
+    """Whether process pid has an emulated device open now: umockdev's stand-in for
+    an event node is a pseudo-terminal (standard input, which may be one too, aside)."""
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
-            if os.readlink(f"/proc/{pid}/fd/{fd}").endswith("/dev/input/" + node):
+            if int(fd) > 2 and os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/dev/pts/"):
                 return True
         except OSError:
             continue
@@ -146,25 +144,6 @@ def body(desktop, roamwise, shim, fakelogind):
     notes.append(f"mouse: {metres:.6f} m for 1700 px inside the left monitor and a 300 px push "
                  f"against its edge (expected {FIRST_M:.6f} m)")
 
-    # 2: the seat taken away and given back.
-    until("the mouse to be open", lambda: holds(program.pid, "event9"))
-    if ask("deactivate") != "inactive":
-        raise Failure("the logind stand-in did not take the seat away")
-    until("the mouse to be let go with the seat", lambda: not holds(program.pid, "event9"))
-    spin(0.5)
-    still = float(bus_property(desktop, "TodayMeters"))
-    if abs(still - FIRST_M) > TOLERANCE_M:
-        raise Failure(f"without the seat: {still:.6f} m, expected {FIRST_M:.6f} m")
-    if ask("activate") != "active":
-        raise Failure("the logind stand-in did not give the seat back")
-    until("the mouse to be opened again", lambda: holds(program.pid, "event9"))
-    bed.move(9, [STEP] * SEAT_STEPS)
-    metres = wait_for_metres(desktop, FIRST_M + SEAT_M)
-    if abs(metres - FIRST_M - SEAT_M) > TOLERANCE_M:
-        raise Failure(f"with the seat back: {metres:.6f} m, expected {FIRST_M + SEAT_M:.6f} m")
-    notes.append("seat taken away: the mouse let go, nothing counted; given back: reopened, "
-                 f"{SEAT_M:.6f} m counted exactly")
-
     # 3: pulled out.
     bed.unplug(mouse)
     wait_for_source(desktop, program, "none")
@@ -176,13 +155,30 @@ def body(desktop, roamwise, shim, fakelogind):
     # 4: plugged in again, as another node.
     bed.announce(bed.plug_mouse(11), "add")
     wait_for_source(desktop, program, "libinput")
+
+    # Another session takes the seat, then gives it back.
+    until("the mouse to be open", lambda: holds_mouse(program.pid))
+    if ask("deactivate") != "inactive":
+        raise Failure("the logind stand-in did not take the seat away")
+    until("the mouse to be let go with the seat", lambda: not holds_mouse(program.pid))
+    wait_for_source(desktop, program, "none")
+    problem = bus_property(desktop, "PointerProblem")
+    if "Another session has the seat" not in problem:
+        raise Failure(f"without the seat, PointerProblem says {problem!r}")
+    if ask("activate") != "active":
+        raise Failure("the logind stand-in did not give the seat back")
+    wait_for_source(desktop, program, "libinput")
+    until("the mouse to be opened again", lambda: holds_mouse(program.pid))
+    notes.append("seat taken away: the mouse let go, PointerSource \"none\" and PointerProblem "
+                 "say why; given back: opened again")
+
     bed.move(11, [STEP] * REPLUG_STEPS)
-    total = FIRST_M + SEAT_M + REPLUG_M
+    total = FIRST_M + REPLUG_M
     metres = wait_for_metres(desktop, total)
     source = bus_property(desktop, "PointerSource")
     if source != "libinput" or abs(metres - total) > TOLERANCE_M:
-        raise Failure(f"after the re-plug: PointerSource {source!r}, {metres:.6f} m, expected "
-                      f"{total:.6f} m")
+        raise Failure(f"after the re-plug and the seat's return: PointerSource {source!r}, "
+                      f"{metres:.6f} m, expected {total:.6f} m")
     os.kill(program.pid, signal.SIGTERM)
     program.wait(timeout=30)
     saved = saved_metres(env)

@@ -162,7 +162,7 @@ void PointerDevices::scan()
 bool PointerDevices::consider(udev_device* device)
 {
     const char* devnode = udev_device_get_devnode(device);
-    if (!devnode || !pointerOnly(device))
+    if (!devnode || !m_active || !pointerOnly(device))
         return false;
     const QString node = QString::fromLocal8Bit(devnode);
     if (!m_nodes.isEmpty() && !m_nodes.contains(node))
@@ -349,19 +349,38 @@ void PointerDevices::reconfigure()
 
 void PointerDevices::setActive(bool active)
 {
-    if (active == m_active || !m_li)
+    if (active == m_active)
         return;
     m_active = active;
-    if (active)
-        libinput_resume(m_li);
-    else
-        libinput_suspend(m_li);
+    if (!m_li)
+        return;
+    if (!active) {
+        // What was moved before the switch is this session's; after it, nothing
+        // of the other session's is read. libinput's own suspend would hand the
+        // devices back as new objects under the same nodes, so they are let go
+        // and opened again here, as when they are pulled out and plugged in.
+        dispatch();
+        for (const auto& [node, device] : m_open) {
+            libinput_path_remove_device(device);
+            libinput_device_unref(device);
+        }
+        m_open.clear();
+        m_refused.clear();
+        // Their removal, queued by libinput, says nothing new.
+        dispatch();
+        updateProblem();
+    } else {
+        // Whatever is plugged in now, which may not be what was before.
+        scan();
+    }
 }
 
 void PointerDevices::updateProblem()
 {
     Problem problem = Problem::None;
-    if (m_open.empty()) {
+    if (!m_active) {
+        problem = Problem::SeatAway;
+    } else if (m_open.empty()) {
         problem = Problem::NoDevice;
         for (const auto& [node, error] : m_refused) {
             if (error == EACCES || error == EPERM)

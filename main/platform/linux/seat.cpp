@@ -40,13 +40,19 @@ SessionSeat::SessionSeat(QObject* parent) : QObject(parent)
 void SessionSeat::follow(const QString& sessionPath)
 {
     m_path = sessionPath;
-    QDBusConnection bus = QDBusConnection::systemBus();
-    bus.connect(service, m_path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    QDBusConnection::systemBus().connect(service, m_path, propertiesInterface,
+                                         QStringLiteral("PropertiesChanged"), this,
+                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    askActive();
+}
+
+void SessionSeat::askActive()
+{
     QDBusMessage get =
         QDBusMessage::createMethodCall(service, m_path, propertiesInterface, QStringLiteral("Get"));
     get << sessionInterface << QStringLiteral("Active");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isValid())
@@ -56,13 +62,16 @@ void SessionSeat::follow(const QString& sessionPath)
 }
 
 void SessionSeat::propertiesChanged(const QString& interface, const QVariantMap& changed,
-                                    const QStringList& /*invalidated*/)
+                                    const QStringList& invalidated)
 {
     if (interface != sessionInterface)
         return;
     const auto it = changed.constFind(QStringLiteral("Active"));
     if (it != changed.cend())
         setActive(it->toBool());
+    // A change announced without its value is asked for.
+    else if (invalidated.contains(QStringLiteral("Active")))
+        askActive();
 }
 
 void SessionSeat::setActive(bool active)

@@ -24,6 +24,7 @@ private Q_SLOTS:
 
 private:
     void follow(const QString& sessionPath);
+    void askActive();
     void setActive(bool active);
 
     QString m_path;
