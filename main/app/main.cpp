@@ -250,11 +250,6 @@ int main(int argc, char* argv[])
     std::unique_ptr<X11Pointer> x11Pointer;
     if (x11) {
         x11Pointer = std::make_unique<X11Pointer>(*x, clock, rawMotion);
-        if (rawMotion && !x11Pointer->isValid()) {
-            std::fputs("roamwise: the X server has no XInput 2; pointer movement cannot be seen\n",
-                       stderr);
-            return 1;
-        }
     }
     DevicePointer devicePointer(clock);
     SessionSeat seat;
@@ -387,6 +382,29 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
             app.setPointerState(QStringLiteral("none"), problem);
         }
+    }
+
+    if (x11Pointer) {
+        // Without raw events, raw motion counts nothing where it counts, and
+        // presses are not seen where the recording counts. The server may have
+        // refused them already, while the program was getting ready.
+        const auto withoutRaw = [&app, raw = x11Pointer.get()] {
+            if (app.pointerSource() != QLatin1String("x11-xi2")) {
+                std::fprintf(stderr,
+                             "roamwise: %s; clicks and keys cannot be seen, so a remark stays "
+                             "until its time is up\n",
+                             qUtf8Printable(raw->problem()));
+                return;
+            }
+            const QString problem =
+                QStringLiteral("Pointer movement cannot be seen: %1. Try --pointer=libinput.")
+                    .arg(raw->problem());
+            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
+            app.setPointerState(QStringLiteral("none"), problem);
+        };
+        QObject::connect(x11Pointer.get(), &X11Pointer::refused, &app, withoutRaw);
+        if (!x11Pointer->isValid())
+            withoutRaw();
     }
 
     UnixSignals signals;

@@ -19,7 +19,11 @@ a private mount namespace (so it can mount small file systems of its own):
 5. The recording of the pointer is disabled by another client: the program says
    so, PointerSource turns to "x11-xi2", and the movements after it are counted
    as exactly as before.
-6. The X server goes away: the program saves everything moved on its way out.
+6. XInput 2 raw events, read where the server records nothing, are refused by
+   the server (a display in front of it makes the selection name no device):
+   the program lives on, PointerSource turns to "none", and PointerProblem and a
+   line on stderr say why.
+7. The X server goes away: the program saves everything moved on its way out.
 """
 
 import json
@@ -33,6 +37,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from refusingdisplay import RefusingDisplay
 from test_shell import call, check, get, logind_stand_in, start, wait_exit, wait_ready
 from test_tracking import worth
 from xdesktop import Failure, run_test
@@ -259,6 +264,37 @@ def recording_stopped(desktop, roamwise, xmove, stoprecord):
             f"{moved:.4f} m"]
 
 
+def raw_events_refused(desktop, roamwise):
+    """Reading XInput 2 raw motion, through a display whose server refuses it."""
+    proxy = RefusingDisplay(desktop.env["DISPLAY"], desktop.tool_env())
+    try:
+        env = desktop.program_env("refused")
+        env["DISPLAY"] = proxy.display
+        with desktop.log("refused.log") as log:
+            program = desktop.spawn([roamwise, "--pointer=x11-xi2"], env=env, stdout=log,
+                                    stderr=log)
+        wait_ready(desktop, program)
+        deadline = time.monotonic() + 10
+        while get(desktop, "PointerSource") != "none":
+            check(time.monotonic() < deadline,
+                  f"PointerSource {get(desktop, 'PointerSource')!r} 10 s on, after "
+                  f"{proxy.refused} selections refused")
+            time.sleep(0.1)
+        problem = get(desktop, "PointerProblem")
+        check(proxy.refused > 0 and "refused XInput 2 raw events" in problem,
+              f"{proxy.refused} selections refused; PointerProblem {problem!r}")
+        with open(os.path.join(desktop.dir, "refused.log"), errors="replace") as f:
+            said = f.read()
+        check("roamwise: Pointer movement cannot be seen: the X server refused" in said,
+              f"nothing on stderr of the refusal: {said!r}")
+        check(program.poll() is None, "the program did not live on")
+        program.send_signal(signal.SIGTERM)
+        wait_exit(program, "SIGTERM")
+    finally:
+        proxy.close()
+    return [f"XInput 2 raw events refused: alive, PointerSource none, {problem!r}"]
+
+
 def display_lost(desktop, roamwise, xmove):
     """The last scene: the desktop's X server is gone after it."""
     home = "lost"
@@ -298,6 +334,7 @@ def main():
                 + replaced_mid_movement(desktop, roamwise, xmove)
                 + sleep_mid_movement(desktop, roamwise, xmove, fakelogind)
                 + recording_stopped(desktop, roamwise, xmove, stoprecord)
+                + raw_events_refused(desktop, roamwise)
                 + display_lost(desktop, roamwise, xmove))
 
     return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)

@@ -147,6 +147,27 @@ private Q_SLOTS:
         QCOMPARE(buttons.at(0).at(1).toInt(), 3);
     }
 
+    // A request that waits for its reply (here: are buttons held?) reads the
+    // events that came before the reply off the socket; the key press among them
+    // is still reported, though the socket will not signal it again.
+    void eventsReadByAWaitAreHandedOn()
+    {
+        XConnection connection;
+        X11Pointer pointer(connection, clock, false);
+        pointer.watchPresses(true);
+        sync(connection);
+        QSignalSpy keys(&pointer, &X11Pointer::keyPressed);
+        const KeyCode code = XKeysymToKeycode(xtest, XK_a);
+        fake([&] {
+            XTestFakeKeyEvent(xtest, code, True, CurrentTime);
+            XTestFakeKeyEvent(xtest, code, False, CurrentTime);
+        });
+        QVERIFY(!pointer.buttonsHeld());
+        QCOMPARE(keys.count(), 0);
+        // The event loop as the program runs it, waiting when idle.
+        QVERIFY(keys.wait(2000));
+    }
+
     // The context asks the server for core motion and button presses from every
     // client, and for the two requests that warp the pointer: no keys, no button
     // releases, no other request, no reply or error of any program (ours

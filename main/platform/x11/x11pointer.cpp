@@ -14,14 +14,18 @@ X11Pointer::X11Pointer(XConnection& connection, const Clock& clock, bool motion,
 {
     xcb_connection_t* c = m_conn.get();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
-    if (!ext || !ext->present)
+    if (!ext || !ext->present) {
+        m_problem = QStringLiteral("the X server has no XInput 2");
         return;
+    }
     xcb_input_xi_query_version_reply_t* version =
         xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
     const bool ok = version && version->major_version >= 2;
     std::free(version);
-    if (!ok)
+    if (!ok) {
+        m_problem = QStringLiteral("the X server has no XInput 2");
         return;
+    }
 
     m_opcode = ext->major_opcode;
     select(false);
@@ -124,7 +128,20 @@ bool rawMotionMovesPointer(const void* event)
 void X11Pointer::onEvent(const void* event)
 {
     const auto* ge = static_cast<const xcb_ge_generic_event_t*>(event);
-    if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode)
+    if (ge->response_type == 0) {
+        // The selection is sent without waiting for its outcome; a refusal
+        // comes back as an error among the events.
+        const auto* error = static_cast<const xcb_generic_error_t*>(event);
+        if (m_opcode != 0 && error->major_code == m_opcode &&
+            error->minor_code == XCB_INPUT_XI_SELECT_EVENTS && m_problem.isEmpty()) {
+            m_problem = QStringLiteral("the X server refused XInput 2 raw events (X error %1)")
+                            .arg(error->error_code);
+            Q_EMIT refused();
+        }
+        return;
+    }
+    if ((ge->response_type & 0x7f) != XCB_GE_GENERIC || ge->extension != m_opcode ||
+        !m_problem.isEmpty())
         return;
     if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
         // Shift, Ctrl, Alt or Super alone begin a shortcut, not an answer.
@@ -188,7 +205,7 @@ void X11Pointer::answered(void* reply, xcb_generic_error_t* error)
 
 void X11Pointer::flush()
 {
-    if (!m_motion || m_opcode == 0)
+    if (!m_motion || !isValid())
         return;
     // The events that have come ask for their positions now; the answers still on
     // their way are waited for (a broken connection answers each with nothing).

@@ -3,6 +3,8 @@
 #include "platform/eventtimes.h"
 #include "platform/pointer.h"
 
+#include <QString>
+
 #include <xcb/xcb.h>
 
 #include <array>
@@ -34,8 +36,11 @@ public:
     /// Starts or stops reporting button presses while presses are watched: off
     /// while the recording reports them, in their place among its movements.
     void setButtons(bool on);
-    /// Whether raw motion could be selected (the server has XInput 2.0 or later).
-    bool isValid() const { return m_opcode != 0; }
+    /// Whether raw motion can be selected: the server has XInput 2.0 or later,
+    /// and has not refused the selection.
+    bool isValid() const { return m_opcode != 0 && m_problem.isEmpty(); }
+    /// Why not: the server has no XInput 2, or refused the selection.
+    QString problem() const { return m_problem; }
 
     /// Reads what has arrived, and waits for the positions still asked for.
     void flush() override;
@@ -54,6 +59,10 @@ Q_SIGNALS:
     /// A mouse button went down; position is where the pointer was when the
     /// press was read (root coordinates), since raw events carry none.
     void buttonPressed(QPointF position, int button);
+    /// The server answered the selection with an error (after the start, when
+    /// isValid() was still true): neither movements nor presses come from here
+    /// any more. problem() says why.
+    void refused();
 
 private:
     void onEvent(const void* event);
@@ -71,6 +80,7 @@ private:
     /// Keycodes of Shift, Control, Alt and Super, whose press alone is no press.
     std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
+    QString m_problem;
     bool m_motion = true;
     bool m_buttons = true;
     /// How many want presses reported.

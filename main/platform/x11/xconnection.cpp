@@ -1,5 +1,6 @@
 #include "xconnection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 
 #include <cstdlib>
@@ -20,6 +21,36 @@ XConnection::XConnection(QObject* parent) : QObject(parent)
 
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_conn), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XConnection::pump);
+    // A request that waits for its reply reads whatever came before it off the
+    // socket, into xcb's queue, where the socket no longer signals it: whatever
+    // is queued is handed on before the event loop sleeps.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &XConnection::takeQueued);
+}
+
+void XConnection::takeQueued()
+{
+    if (!m_conn)
+        return;
+    bool any = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_conn)) {
+        deliver(event);
+        any = true;
+    }
+    for (const auto& poller : m_pollers) {
+        while (poller())
+            any = true;
+    }
+    if (any)
+        pump();
+}
+
+void XConnection::deliver(xcb_generic_event_t* event)
+{
+    for (const auto& handler : m_handlers)
+        handler(event);
+    std::free(event);
 }
 
 XConnection::~XConnection()
@@ -46,9 +77,7 @@ void XConnection::pump()
     for (;;) {
         bool progress = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
-            for (const auto& handler : m_handlers)
-                handler(event);
-            std::free(event);
+            deliver(event);
             progress = true;
         }
         xcb_flush(m_conn);
@@ -61,9 +90,7 @@ void XConnection::pump()
         xcb_generic_event_t* queued = xcb_poll_for_queued_event(m_conn);
         if (!queued)
             break;
-        for (const auto& handler : m_handlers)
-            handler(queued);
-        std::free(queued);
+        deliver(queued);
     }
     if (xcb_connection_has_error(m_conn) != 0)
         m_notifier->setEnabled(false);

@@ -34,6 +34,11 @@ public:
     void pump();
 
 private:
+    /// Hands on what xcb has queued already, without reading the socket.
+    void takeQueued();
+    /// Hands event to every handler, and frees it.
+    void deliver(xcb_generic_event_t* event);
+
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
     QSocketNotifier* m_notifier = nullptr;
