@@ -40,9 +40,9 @@ SessionSeat::SessionSeat(QObject* parent) : QObject(parent)
 void SessionSeat::follow(const QString& sessionPath)
 {
     m_path = sessionPath;
-    QDBusConnection::systemBus().connect(service, m_path, propertiesInterface,
-                                         QStringLiteral("PropertiesChanged"), this,
-                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    QDBusConnection::systemBus().connect(
+        service, m_path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     askActive();
 }
 
@@ -51,8 +51,7 @@ void SessionSeat::askActive()
     QDBusMessage get =
         QDBusMessage::createMethodCall(service, m_path, propertiesInterface, QStringLiteral("Get"));
     get << sessionInterface << QStringLiteral("Active");
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get), this);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isValid())
