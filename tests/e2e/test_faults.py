@@ -23,7 +23,10 @@ a private mount namespace (so it can mount small file systems of its own):
    the server (a display in front of it makes the selection name no device):
    the program lives on, PointerSource turns to "none", and PointerProblem and a
    line on stderr say why.
-7. The X server goes away: the program saves everything moved on its way out.
+7. A stored history holds a day of 1e308 m, a negative day and an hour of 1e300
+   m: the title is sane, every plausible day is kept, stderr names what was set
+   aside, and the file as it was is kept beside it.
+8. The X server goes away: the program saves everything moved on its way out.
 """
 
 import json
@@ -295,6 +298,41 @@ def raw_events_refused(desktop, roamwise):
     return [f"XInput 2 raw events refused: alive, PointerSource none, {problem!r}"]
 
 
+def impossible_history(desktop, roamwise):
+    """A stored history with days and an hour no pointer travels."""
+    home = "impossible"
+    config = os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"], "Roamwise")
+    os.makedirs(config)
+    path = os.path.join(config, "defaults.json")
+    today = time.strftime("%Y-%m-%d", time.localtime())
+    plausible = {"2026-01-05": 1234.5, "2026-01-06": 9_999_999.0}
+    stored = {"metersByDay": {today: 1e308, "2026-01-04": -0.01, **plausible},
+              "metersByHour": {"2026-01-05": [1e300] + [0] * 23}, "lang": "en"}
+    original = json.dumps(stored).encode()
+    with open(path, "wb") as f:
+        f.write(original)
+    program = start(desktop, roamwise, home, "impossible")
+    wait_ready(desktop, program)
+    title = get(desktop, "Title")
+    check(title == "0.00 km", f"title {title!r} from a stored day of 1e308 m")
+    program.send_signal(signal.SIGTERM)
+    wait_exit(program, "SIGTERM")
+    kept = [name for name in os.listdir(config) if name.startswith("defaults.json.corrupt-")]
+    check(len(kept) == 1, f"copies kept beside the file: {kept}")
+    with open(os.path.join(config, kept[0]), "rb") as f:
+        check(f.read() == original, "the copy kept is not the file as it was")
+    saved = read_json(path)
+    check(saved["metersByDay"] == plausible, f"days saved: {saved['metersByDay']}")
+    check(saved.get("metersByHour", {}).get("2026-01-05", [0])[0] == 0,
+          f"hours saved: {saved.get('metersByHour')}")
+    with open(os.path.join(desktop.dir, "impossible.log"), errors="replace") as f:
+        said = f.read()
+    for key in (f"metersByDay.{today}", "metersByDay.2026-01-04", "metersByHour.2026-01-05"):
+        check(key in said, f"stderr does not name {key}: {said!r}")
+    return [f"impossible history: title {title!r}, plausible days kept, original kept as "
+            f"{kept[0]}"]
+
+
 def display_lost(desktop, roamwise, xmove):
     """The last scene: the desktop's X server is gone after it."""
     home = "lost"
@@ -335,6 +373,7 @@ def main():
                 + sleep_mid_movement(desktop, roamwise, xmove, fakelogind)
                 + recording_stopped(desktop, roamwise, xmove, stoprecord)
                 + raw_events_refused(desktop, roamwise)
+                + impossible_history(desktop, roamwise)
                 + display_lost(desktop, roamwise, xmove))
 
     return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)
