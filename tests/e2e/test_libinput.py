@@ -185,6 +185,13 @@ def body(desktop, roamwise, shim, fakelogind):
     if abs(saved - total) > TOLERANCE_M:
         raise Failure(f"saved {saved:.6f} m, expected {total:.6f} m")
     notes.append(f"re-plugged as event11: counting again, {saved:.6f} m saved")
+    # libinput's own lines (a replayed recording's stamps make it say it lags behind)
+    # come through the program's handler, and no more than one in the minute.
+    with open(os.path.join(desktop.dir, "roamwise-mouse.log"), errors="replace") as f:
+        said = [line for line in f if "event9" in line or "event11" in line]
+    if len(said) > 1 or any(not line.startswith("roamwise: libinput: ") for line in said):
+        raise Failure(f"libinput's log lines: {said}")
+    notes.append(f"libinput's log lines: {len(said)}")
 
     # 5: every input node it opened, even for a moment.
     with open(opened) as f:
