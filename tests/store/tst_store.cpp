@@ -307,6 +307,9 @@ private Q_SLOTS:
             << none << QByteArray(R"({"2025-03-01":"12.5"})") << QJsonObject{} << false;
         QTest::newRow("backup is an array")
             << none << QByteArray("[12.5]") << QJsonObject{} << false;
+        QTest::newRow("backup with an impossible day, the rest restores")
+            << none << QByteArray(R"({"2025-03-01":12.5,"2025-03-02":1e308})") << fromBackup
+            << true;
         QTest::newRow("backup is empty") << none << QByteArray("{}") << QJsonObject{} << false;
         QTest::newRow("backup is torn")
             << none << QByteArray(R"({"2025-03-01":1)") << QJsonObject{} << false;
