@@ -45,6 +45,22 @@ add_custom_target(roamwise_doc ALL DEPENDS ${doc}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/data/doc/copyright ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/roamwise)
 
+# The manual page (compressed, as Debian ships them) and the shell completions,
+# where man and each shell look for them.
+add_custom_command(OUTPUT ${doc}/roamwise.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/roamwise.1 ${doc}/roamwise.1
+    COMMAND gzip -9nf ${doc}/roamwise.1
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/roamwise.1
+    VERBATIM)
+add_custom_target(roamwise_manpage ALL DEPENDS ${doc}/roamwise.1.gz)
+install(FILES ${doc}/roamwise.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(completions ${PROJECT_SOURCE_DIR}/data/completions)
+install(FILES ${completions}/roamwise.bash RENAME roamwise
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${completions}/_roamwise DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${completions}/roamwise.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
 # A release needs its changelog entry and its AppStream release; say so at
 # configure time rather than ship a package whose documents name another version.
 file(STRINGS ${PROJECT_SOURCE_DIR}/data/doc/changelog changelog_top LIMIT_COUNT 1)

@@ -28,6 +28,8 @@ packages=(
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils x11-utils xdotool imagemagick dbus python3 tzdata
     qml6-module-qttest
+    # the manual page rendered, and the shells whose completions are tried
+    groff-base bash-completion zsh fish
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
     # a throw-away certificate authority for the update check's local TLS server

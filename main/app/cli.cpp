@@ -591,7 +591,11 @@ int runCommandLine(int argc, char* argv[])
         return done;
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
-        say(QStringLiteral("roamwise " ROAMWISE_VERSION));
+        say(QStringLiteral("roamwise " ROAMWISE_VERSION "\n"
+                           "Copyright 2026 the Roamwise developers\n"
+                           "License GPL-3.0-or-later <https://gnu.org/licenses/gpl.html>\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law."));
         return done;
     }
     if (std::find(std::begin(subcommands), std::end(subcommands), command.toStdString()) ==

@@ -224,7 +224,8 @@ def body(desktop, roamwise, xmove, version):
         check(got[0] == 1 and "not running" in got[2],
               f"roamwise {' '.join(args)} with none running: {got}")
     got = run_cli(desktop, roamwise, home, ["--version"])
-    check(got == (0, f"roamwise {version}\n", ""), f"--version: {got}")
+    check(got[0] == 0 and got[1].startswith(f"roamwise {version}\n")
+          and "License GPL-3.0-or-later" in got[1] and got[2] == "", f"--version: {got}")
     got = run_cli(desktop, roamwise, home, ["--help"])
     check(got[0] == 0 and "export" in got[1] and "--pointer" in got[1], f"--help: {got}")
 

@@ -71,7 +71,11 @@ def expected_files():
     files = ["usr/bin/roamwise", DESKTOP, METAINFO,
              "usr/lib/udev/rules.d/70-roamwise-pointer.rules",
              "usr/share/icons/hicolor/scalable/apps/roamwise.svg",
-             "usr/share/doc/roamwise/copyright", "usr/share/doc/roamwise/changelog.gz"]
+             "usr/share/doc/roamwise/copyright", "usr/share/doc/roamwise/changelog.gz",
+             "usr/share/man/man1/roamwise.1.gz",
+             "usr/share/bash-completion/completions/roamwise",
+             "usr/share/zsh/vendor-completions/_roamwise",
+             "usr/share/fish/vendor_completions.d/roamwise.fish"]
     files += [f"{libdir}/{name}" for name in PRIVATE_LIBRARIES + MODULES]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/roamwise.png" for n in ICON_SIZES]
     return files
