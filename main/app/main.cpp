@@ -2,6 +2,8 @@
 #include "cli.h"
 #include "dbusservice.h"
 #include "devicessetup.h"
+#include "logic/language/language.h"
+#include "logic/menu/traynotice.h"
 #include "logic/tracking/devicepointer.h"
 #include "modules.h"
 #include "platform/clock.h"
@@ -33,6 +35,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +81,9 @@ QPointF logicalFromRoot(QPointF root)
     }
     return root;
 }
+
+/// How long the desktop has to show the item before the program says nothing does.
+constexpr int trayNoticeDelayMs = 8000;
 
 QString problemText(DeviceInput::Problem problem)
 {
@@ -407,9 +413,34 @@ int main(int argc, char* argv[])
             withoutRaw();
     }
 
+    // Where nothing shows the item (GNOME without its AppIndicator extension, a
+    // bare compositor), the program would count unseen: once the desktop has had
+    // some seconds to bring a tray up, it says so.
+    TrayNotice trayNotice(clock, defaults);
+    QObject::connect(&tray, &TrayItem::shownChanged, &app,
+                     [&trayNotice] { trayNotice.hostSeen(); });
+    QTimer::singleShot(trayNoticeDelayMs, &app, [&tray, &trayNotice, &notifications, &defaults] {
+        if (tray.shown()) {
+            trayNotice.hostSeen();
+            return;
+        }
+        const QString text = TrayNotice::text(
+            qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts),
+            isRU(defaults));
+        std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(text));
+        if (trayNotice.notificationDue()) {
+            notifications.tell(text);
+            defaults.flush();
+        }
+    });
+
     UnixSignals signals;
     QObject::connect(&signals, &UnixSignals::terminateRequested, &qapp, &QCoreApplication::quit);
     QObject::connect(&app, &App::quitRequested, &qapp, &QCoreApplication::quit);
+    QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, [&tray, &trayNotice] {
+        if (tray.shown())
+            trayNotice.hostSeen();
+    });
     QObject::connect(&qapp, &QCoreApplication::aboutToQuit, &app, &App::willTerminate);
 
     app.start();

@@ -78,6 +78,22 @@ void RemarkNotifications::show(const QString& text, double duration)
     m_showing.start(expiry);
 }
 
+void RemarkNotifications::tell(const QString& text)
+{
+    if (!serverPresent())
+        return;
+    QDBusMessage notify =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), QStringLiteral("app.roamwise.Roamwise")},
+        {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
+    };
+    // No expiry: it is said once, so it waits to be read.
+    notify << QStringLiteral("Roamwise") << uint(0) << QStringLiteral("roamwise")
+           << QStringLiteral("Roamwise") << text << QStringList() << hints << 0;
+    QDBusConnection::sessionBus().asyncCall(notify);
+}
+
 void RemarkNotifications::hide()
 {
     if (!m_showing.isActive())

@@ -21,6 +21,10 @@ public:
     void hide() override;
     bool showing() const override { return m_showing.isActive(); }
 
+    /// A notification of its own that stays until it is read (not a remark: it
+    /// neither replaces one nor is replaced). Nothing without a server.
+    void tell(const QString& text);
+
     /// The id the server gave the last remark; 0 before the first.
     uint lastId() const { return m_id; }
 

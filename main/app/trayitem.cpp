@@ -2,6 +2,8 @@
 
 #include "trayicon.h"
 
+#include <QSystemTrayIcon>
+
 namespace {
 
 constexpr int fallbackDelayMs = 1500;
@@ -30,6 +32,7 @@ TrayItem::TrayItem(bool x11, QObject* parent) : QObject(parent), m_x11(x11)
         } else if (!m_fallback) {
             m_fallbackDelay.start();
         }
+        Q_EMIT shownChanged();
     });
     connect(&m_menu, &DBusMenu::aboutToShow, this, &TrayItem::rowsWanted);
     connect(&m_menu, &DBusMenu::activated, this, [this](int index) {
@@ -86,6 +89,11 @@ void TrayItem::setRows(const QList<RWRow>& rows)
 {
     m_rows = rows;
     m_menu.setItems(menuItems(rows, &m_rowOfItem));
+}
+
+bool TrayItem::shown() const
+{
+    return m_item.watcherPresent() || (m_fallback && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 QRect TrayItem::geometry() const

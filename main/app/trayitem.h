@@ -41,6 +41,9 @@ public:
     /// Where the menu panel hangs: the tray icon's rectangle, or the point a host
     /// gave with its last click; empty when unknown.
     QRect geometry() const;
+    /// Whether something shows the item: a StatusNotifierItem host, or on X11 an
+    /// XEmbed tray.
+    bool shown() const;
     /// Whether a host has its native menu of the item open.
     bool nativeMenuOpen() const { return m_menu.isOpen(); }
 
@@ -59,6 +62,8 @@ Q_SIGNALS:
     /// The native menu is about to open, or a row of it has run: the rows should be
     /// set afresh.
     void rowsWanted();
+    /// A StatusNotifierItem host came or went.
+    void shownChanged();
 
 private:
     void useFallback(bool on);
