@@ -10,6 +10,8 @@ usage: check_doc.py ROAMWISE SOURCE_DIR
    --pointer and --format, file names for import, and for calibrate quietly
    nothing when no copy runs to name its displays.
 3. fish: the same questions through `complete -C`; zsh: the file parses.
+4. The pictures the README shows and the AppStream metadata names are all in
+   docs/screenshots/.
 """
 
 import os
@@ -165,6 +167,23 @@ def check_fish_zsh(roamwise, source, folder):
     return notes
 
 
+def check_pictures(source):
+    """Every picture the README shows and the AppStream metadata names is one in
+    docs/screenshots/."""
+    folder = os.path.join(source, "docs", "screenshots")
+    have = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+    with open(os.path.join(source, "README.md")) as f:
+        shown = re.findall(r'src="docs/screenshots/([^"]+)"', f.read())
+    with open(os.path.join(source, "data", "app.roamwise.Roamwise.metainfo.xml")) as f:
+        named = re.findall(r"<image>https://roamwise\.app/screenshots/([^<]+)</image>", f.read())
+    check(len(shown) >= 3 and len(named) >= 3,
+          f"the README shows {shown}, the metadata names {named}")
+    missing = sorted(set(shown + named) - have)
+    check(not missing, f"pictures named but not in docs/screenshots/: {missing}")
+    return [f"pictures: the README shows {len(shown)}, the metadata names {len(named)}, "
+            "all in docs/screenshots/"]
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -173,7 +192,7 @@ def main():
     try:
         with tempfile.TemporaryDirectory() as folder:
             notes = (check_manpage(roamwise, source) + check_bash(roamwise, source, folder)
-                     + check_fish_zsh(roamwise, source, folder))
+                     + check_fish_zsh(roamwise, source, folder) + check_pictures(source))
     except Failure as failure:
         print(f"FAIL: {failure}")
         return 1

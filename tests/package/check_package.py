@@ -10,7 +10,7 @@ usage: check_package.py ROAMWISE_DEB
    also in the modules), the QML modules and the Wayland platform plugin, and
    none of our own libraries; the changelog and the metadata name the package's
    version.
-3. lintian reports no error; appstreamcli and desktop-file-validate accept the
+3. lintian reports no error and no warning; appstreamcli and desktop-file-validate accept the
    shipped metadata and desktop entry.
 4. The package unpacked into a scratch folder (dpkg -x) runs on a private Xvfb and
    session bus with private home folders, using its own libraries and modules:
@@ -188,10 +188,13 @@ def check_icons(root):
 def check_lintian(deb):
     done = tool(["lintian", "--tag-display-limit", "0", "--display-info", deb], check=False)
     lines = [line for line in done.stdout.splitlines() if line.strip()]
-    # Exit code 1 is an error tag, 2 lintian's own failure.
-    if done.returncode != 0 or any(line.startswith("E:") for line in lines):
+    # Exit code 1 is an error tag, 2 lintian's own failure. Warnings fail too: each
+    # is something a maintainer would fix. What may stay is information (I:): the
+    # ".comment" section CPack's strip leaves, and "no fortify functions", which
+    # lintian infers from the symbols a binary happens to import.
+    if done.returncode != 0 or any(line.startswith(("E:", "W:")) for line in lines):
         raise Failure("lintian:\n" + done.stdout + done.stderr)
-    return "lintian: no errors" + "".join(f"\n  {line}" for line in lines)
+    return "lintian: no errors, no warnings" + "".join(f"\n  {line}" for line in lines)
 
 
 def check_metadata(root):
