@@ -246,6 +246,41 @@ private Q_SLOTS:
         QCOMPARE(got.value_or(QString()), text);
     }
 
+    // Yesterday is the calendar's day before, whatever the clocks did in between;
+    // the program's clock gives UTC.
+    void yesterdayAcrossAChangeOfTheClocks_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("yesterday");
+        QTest::addColumn<QString>("dayBefore");
+        // Sunday 2027-03-28 lasts 23 hours in Berlin, Sunday 2026-10-25 lasts 25.
+        QTest::newRow("the first hour after spring forward")
+            << QDateTime(QDate(2027, 3, 29), QTime(0, 30), berlin) << "2027-03-28" << "2027-03-27";
+        QTest::newRow("the last hour of spring forward")
+            << QDateTime(QDate(2027, 3, 28), QTime(23, 30), berlin) << "2027-03-27" << "2027-03-26";
+        QTest::newRow("the first hour after fall back")
+            << QDateTime(QDate(2026, 10, 26), QTime(0, 30), berlin) << "2026-10-25" << "2026-10-24";
+        QTest::newRow("a day like others")
+            << QDateTime(QDate(2026, 12, 17), QTime(0, 30), berlin) << "2026-12-16" << "2026-12-15";
+    }
+    void yesterdayAcrossAChangeOfTheClocks()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, yesterday);
+        QFETCH(QString, dayBefore);
+        make(when.toUTC());
+        primed();
+        live->activeSince = clock.up;
+        // Farther than yesterday only if yesterday is the day that made 400 m.
+        store->days.insert(yesterday, 400);
+        store->days.insert(dayBefore, 100);
+        store->pending = 500;
+        // The late and early rules that come first have had their turn today.
+        for (const char* id : {"live.wrap", "live.midnight"})
+            defaults.values.insert(id, store->key(clock.now()));
+        QCOMPARE(live->pick().value_or(QString()), QString("Farther than yesterday"));
+    }
+
     // A day's mark is taken only by a rule that holds, and a new working day frees it.
     void oncePerDay()
     {

@@ -131,7 +131,7 @@ std::optional<QString> LiveCursor::pick()
     const int weekday = now.date().dayOfWeek() % 7 + 1; // 1 = Sunday … 7 = Saturday
     const double today = m_store.today();
     const QString todayK = todayKey();
-    const double yesterday = m_store.days.value(m_store.key(m_store.workingDate().addDays(-1)), 0);
+    const double yesterday = m_store.days.value(m_store.keyOfDayBefore(m_store.workingDate()), 0);
     double usual = 0;
     {
         double sum = 0;

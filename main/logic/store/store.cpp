@@ -150,10 +150,23 @@ void Store::save()
     backupIfNeeded();
 }
 
+namespace {
+
+QString dayKey(QDate d)
+{
+    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+} // namespace
+
 QString Store::key(const QDateTime& date) const
 {
-    const QDate d = date.toTimeZone(cal).date();
-    return QString::asprintf("%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return dayKey(date.toTimeZone(cal).date());
+}
+
+QString Store::keyOfDayBefore(const QDateTime& date) const
+{
+    return dayKey(date.toTimeZone(cal).date().addDays(-1));
 }
 
 std::optional<QDateTime> Store::date(QStringView key) const

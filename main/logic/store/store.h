@@ -71,6 +71,9 @@ public:
     void save();
     /// "yyyy-MM-dd" of date in cal; string order of keys is date order.
     QString key(const QDateTime& date) const;
+    /// The key of the calendar day before date's in cal: around a change of the
+    /// clocks a day lasts 23 or 25 hours, so it is not the key of 24 hours earlier.
+    QString keyOfDayBefore(const QDateTime& date) const;
     /// Midnight in cal of the day a key names, or nothing when it names none.
     std::optional<QDateTime> date(QStringView key) const;
     /// Metres of the working day, booked or not.
