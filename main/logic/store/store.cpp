@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QtNumeric>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -20,18 +22,20 @@ namespace {
 constexpr double workingDayGap = 10800;
 
 /// A decimal integer with an optional "+", as a key piece may hold; nothing for
-/// anything else, and for numbers too large to name a date.
+/// anything else, and for numbers past a 64-bit integer.
 std::optional<qint64> keyPiece(QStringView piece)
 {
     if (piece.startsWith(QLatin1Char('+')))
         piece = piece.mid(1);
-    if (piece.isEmpty() || piece.size() > 9)
+    if (piece.isEmpty())
         return std::nullopt;
     qint64 value = 0;
     for (const QChar c : piece) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
+        if (qMulOverflow(value, qint64(10), &value) ||
+            qAddOverflow(value, qint64(c.unicode() - '0'), &value))
+            return std::nullopt;
     }
     return value;
 }
@@ -184,9 +188,16 @@ std::optional<QDateTime> Store::date(QStringView key) const
     if (count != parts.size())
         return std::nullopt;
 
+    // Numbers that carry past every year Qt knows name no date; kept well inside
+    // 64 bits, so that the arithmetic below cannot overflow.
+    constexpr qint64 farthestYear = std::numeric_limits<int>::max();
+    if (parts[0] > farthestYear || parts[1] > 12 * farthestYear || parts[2] > 366 * farthestYear)
+        return std::nullopt;
     // Out-of-range months and days carry over, as calendar arithmetic does
     // ("2025-02-30" is the 2nd of March).
     const qint64 months = parts[0] * 12 + parts[1] - 1;
+    if (months / 12 > farthestYear)
+        return std::nullopt;
     const QDate first(int(months / 12), int(months % 12) + 1, 1);
     const QDate day = first.addDays(parts[2] - 1);
     // A day before year 1 could not be written back under a key that names it
