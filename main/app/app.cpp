@@ -277,12 +277,12 @@ QList<RWRow> App::menuRows()
 
 void App::toggleMenu()
 {
-    if (menu.isOpen()) {
+    // Booked and judged first, whatever the press then does with the menu.
+    prepareMenu();
+    if (menu.isOpen())
         menu.close();
-    } else if (menu.mayOpen()) {
-        prepareMenu();
+    else if (menu.mayOpen())
         menu.open(menuRows(), statusItemRect ? statusItemRect() : QRect());
-    }
 }
 
 void App::quit()

@@ -377,6 +377,38 @@ private Q_SLOTS:
         QCOMPARE(spy.at(0).at(1).toBool(), rebuild);
     }
 
+    // A press on the item books the movement held so far and looks for medals
+    // first, whatever it then does with the menu: opens it, closes it, or leaves
+    // it closed because it closed a moment ago.
+    void toggleMenuBooksFirst_data()
+    {
+        QTest::addColumn<bool>("openBefore");
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("opens") << false << true;
+        QTest::newRow("closes") << true << false;
+        QTest::newRow("closed a moment ago: stays closed") << false << false;
+    }
+    void toggleMenuBooksFirst()
+    {
+        QFETCH(bool, openBefore);
+        QFETCH(bool, openAfter);
+        auto app = make();
+        if (openBefore || !openAfter) {
+            app->toggleMenu();
+            QVERIFY(app->menu.isOpen());
+        }
+        if (!openBefore && !openAfter)
+            app->menu.close();
+        QCOMPARE(app->menu.isOpen(), openBefore);
+        // 400 m held, past the first medal (330 m).
+        app->store.pending = 400;
+        app->toggleMenu();
+        QCOMPARE(app->menu.isOpen(), openAfter);
+        QCOMPARE(app->store.pending, 0.0);
+        QCOMPARE(app->store.days.value("2025-03-07"), 400.0);
+        QCOMPARE(app->achievements.todayCount(), 1);
+    }
+
     void toggleLiveFlipsTheSwitch()
     {
         auto app = make();
