@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 /// A bubble window that remembers what was done to it.
@@ -148,8 +150,29 @@ private Q_SLOTS:
         QTRY_VERIFY(!current()); // the window itself is gone too
     }
 
-    // The bubble glides after the pointer, 22% of the remaining way per frame,
-    // also across to another display.
+    // 22 % of the remaining way per sixtieth of a second, compounded over the time
+    // a step really took.
+    void followShare_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("share");
+        QTest::newRow("a sixtieth") << 1.0 / 60 << 0.22;
+        QTest::newRow("the timer's 16 ms") << 0.016 << 0.2122094;
+        QTest::newRow("two sixtieths") << 2.0 / 60 << 1 - 0.78 * 0.78;
+        QTest::newRow("a late half second") << 0.5 << 1 - std::pow(0.78, 30);
+        QTest::newRow("no time") << 0.0 << 0.0;
+        QTest::newRow("a clock that went back") << -0.01 << 0.0;
+    }
+    void followShare()
+    {
+        QFETCH(double, seconds);
+        QFETCH(double, share);
+        QVERIFY2(std::abs(bubble::followShare(seconds) - share) < 1e-6,
+                 qPrintable(QString::number(bubble::followShare(seconds), 'g', 10)));
+    }
+
+    // The bubble glides after the pointer, by the share of the way the time since
+    // the last step gives, also across to another display.
     void follows()
     {
         live->show("Whoa, second display");
@@ -157,7 +180,11 @@ private Q_SLOTS:
         mouse = {2500, 500};
         const QPointF goal = bubble->target(panelSize);
         QTRY_VERIFY(current()->moves.size() >= 2);
-        QCOMPARE(current()->moves.at(1), start + (goal - start) * 0.22);
+        // The first step came about a frame after the start: somewhere between a
+        // hundredth and a fifth of a second, on a busy machine.
+        const double share = (current()->moves.at(1).x() - start.x()) / (goal.x() - start.x());
+        QVERIFY2(share >= bubble::followShare(0.01) && share <= bubble::followShare(0.2),
+                 qPrintable(QString::number(share)));
         QTRY_VERIFY_WITH_TIMEOUT(QLineF(bubble->pos, goal).length() < 1, 2000);
         QCOMPARE(current()->moves.last(), bubble->pos);
     }

@@ -1,5 +1,7 @@
 #include "bubble.h"
 
+#include <cmath>
+
 void BubbleModel::setPhase(int phase)
 {
     Q_ASSERT(phase >= 0 && phase <= 3);
@@ -31,6 +33,13 @@ QPointF target(QSizeF size, QPointF mouse, const QList<ScreenArea>& screens)
         break;
     }
     return {x, y};
+}
+
+double followShare(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    return 1 - std::pow(1 - 0.22, seconds * 60);
 }
 
 } // namespace bubble

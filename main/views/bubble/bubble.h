@@ -68,4 +68,9 @@ inline constexpr QMarginsF pad{34, 30, 34, 48}; // left, top, right, bottom
 /// Coordinates have y growing downwards.
 QPointF target(QSizeF size, QPointF mouse, const QList<ScreenArea>& screens);
 
+/// The share of the remaining way to its target the bubble covers in seconds: 22 %
+/// per sixtieth of a second, compounded, so the glide keeps its pace whatever the
+/// timer's interval and however late it fires.
+double followShare(double seconds);
+
 } // namespace bubble

@@ -4,10 +4,9 @@
 
 namespace {
 
-/// The bubble follows the pointer at the display's pace, a fixed share of the
-/// remaining way per frame.
+/// The bubble follows the pointer about every display frame; how far each step
+/// goes depends on the time it really took (bubble::followShare).
 constexpr int followMs = 16;
-constexpr double followShare = 0.22;
 /// The pop-in's first step, then the spring to full size.
 constexpr int popInMs = 150;
 /// From the start of the leaving animation to the window going away.
@@ -58,6 +57,7 @@ void RemarkBubble::show(const QString& text, double duration)
             m->setPhase(2);
     });
     followTimer.start();
+    m_sinceFollow.start();
     setWatching(true);
 
     const QPointer<BubblePanel> p = made;
@@ -111,7 +111,8 @@ void RemarkBubble::follow()
     if (!panel)
         return;
     const QPointF t = target(panel->size());
-    pos += (t - pos) * followShare;
+    const double seconds = double(m_sinceFollow.restart()) / 1000;
+    pos += (t - pos) * bubble::followShare(seconds);
     panel->moveTo(pos);
 }
 

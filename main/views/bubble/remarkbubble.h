@@ -3,6 +3,7 @@
 #include "bubble.h"
 #include "logic/remarks/remarkview.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -58,4 +59,7 @@ private:
     void tearDown();
     void follow();
     void setWatching(bool on);
+
+    /// Since the last step of the glide.
+    QElapsedTimer m_sinceFollow;
 };
