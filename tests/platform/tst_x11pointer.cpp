@@ -115,6 +115,10 @@ private Q_SLOTS:
         QTest::newRow("Ctrl") << KeySym(XK_Control_L) << false;
         QTest::newRow("Alt") << KeySym(XK_Alt_L) << false;
         QTest::newRow("Super") << KeySym(XK_Super_L) << false;
+        QTest::newRow("Caps Lock") << KeySym(XK_Caps_Lock) << false;
+        QTest::newRow("Num Lock") << KeySym(XK_Num_Lock) << false;
+        QTest::newRow("AltGr") << KeySym(XK_ISO_Level3_Shift) << false;
+        QTest::newRow("Scroll Lock, in no modifier row") << KeySym(XK_Scroll_Lock) << true;
         QTest::newRow("a") << KeySym(XK_a) << true;
         QTest::newRow("Escape") << KeySym(XK_Escape) << true;
     }

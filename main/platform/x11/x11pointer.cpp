@@ -91,9 +91,9 @@ void X11Pointer::readModifierKeys()
         return;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map);
     const int perModifier = map->keycodes_per_modifier;
-    // Shift, Control, Mod1 (Alt) and Mod4 (Super), in the server's modifier order:
-    // Shift, Lock, Control, Mod1 to Mod5.
-    for (const int modifier : {0, 2, 3, 6}) {
+    // Every key of the eight rows (Shift, Lock, Control, Mod1 to Mod5): Caps Lock,
+    // Num Lock and AltGr alone are no answer either.
+    for (int modifier = 0; modifier < 8; ++modifier) {
         for (int i = 0; i < perModifier; ++i) {
             const xcb_keycode_t code = codes[modifier * perModifier + i];
             if (code != 0)
@@ -144,7 +144,8 @@ void X11Pointer::onEvent(const void* event)
         !m_problem.isEmpty())
         return;
     if (ge->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-        // Shift, Ctrl, Alt or Super alone begin a shortcut, not an answer.
+        // A modifier alone (Shift, Ctrl, Alt, Super, AltGr, a lock) begins a
+        // shortcut or changes a state: it is no answer.
         const auto* raw = static_cast<const xcb_input_raw_key_press_event_t*>(event);
         if (raw->detail >= m_modifierKeys.size() || !m_modifierKeys[raw->detail])
             Q_EMIT keyPressed();

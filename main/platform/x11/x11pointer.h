@@ -77,7 +77,7 @@ private:
 
     XConnection& m_conn;
     const Clock& m_clock;
-    /// Keycodes of Shift, Control, Alt and Super, whose press alone is no press.
+    /// Keycodes of the server's modifier keys, whose press alone is no press.
     std::array<bool, 256> m_modifierKeys{};
     uint8_t m_opcode = 0;
     QString m_problem;
