@@ -335,9 +335,8 @@ int main(int argc, char* argv[])
         QObject::connect(&app.menu, &MenuPanel::openChanged, presses,
                          [follow, &app] { follow(app.menu.isOpen()); });
         const auto buttonDown = [&app, &bubble](QPointF position, int button) {
-            if (button >= 1 && button <= 3)
-                app.menu.pressedAt(logicalFromRoot(position));
-            // The wheel and the other buttons scroll or navigate.
+            app.menu.pressedAt(logicalFromRoot(position), button);
+            // The middle button pastes, the wheel and the others scroll or navigate.
             if (button == 1 || button == 3)
                 bubble.pressed();
         };

@@ -516,27 +516,42 @@ private Q_SLOTS:
         QVERIFY(panel.mayOpen());
     }
 
-    // A press elsewhere on the desktop closes the panel (and goes on to its
-    // target: nothing is grabbed); a press on the card is the card's. Before the
-    // window has said where the card is, and while closed, presses change nothing.
+    // A left or right press elsewhere on the desktop closes the panel (and goes on
+    // to its target: nothing is grabbed); a press on the card is the card's, and
+    // the middle button and the wheel close nothing. Before the window has said
+    // where the card is, and while closed, presses change nothing.
+    void pressesElsewhere_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("left") << 1 << true;
+        QTest::newRow("middle") << 2 << false;
+        QTest::newRow("right") << 3 << true;
+        QTest::newRow("wheel") << 4 << false;
+        QTest::newRow("back") << 8 << false;
+    }
     void pressesElsewhere()
     {
+        QFETCH(int, button);
+        QFETCH(bool, closes);
         MenuPanel panel(clock);
         panel.open({RWRow::sep()}, QRect());
-        panel.pressedAt(QPointF(5, 5));
+        panel.pressedAt(QPointF(5, 5), button);
         QVERIFY(panel.isOpen());
         panel.setCardArea(QRectF(100, 40, 260, 300));
         for (const QPointF inside : {QPointF(100, 40), QPointF(359, 339), QPointF(200, 200)}) {
-            panel.pressedAt(inside);
+            panel.pressedAt(inside, button);
             QVERIFY(panel.isOpen());
         }
-        panel.pressedAt(QPointF(99, 200));
-        QVERIFY(!panel.isOpen());
+        panel.pressedAt(QPointF(99, 200), button);
+        QCOMPARE(panel.isOpen(), !closes);
+        if (!closes)
+            return;
         // Closed, the card is nowhere: the next opening waits for its window again.
         QCOMPARE(panel.cardArea(), QRectF());
         clock.advance(1);
         panel.open({RWRow::sep()}, QRect());
-        panel.pressedAt(QPointF(5, 5));
+        panel.pressedAt(QPointF(5, 5), button);
         QVERIFY(panel.isOpen());
     }
 

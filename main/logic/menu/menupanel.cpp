@@ -44,8 +44,10 @@ void MenuPanel::setCardArea(const QRectF& area)
     Q_EMIT cardAreaChanged();
 }
 
-void MenuPanel::pressedAt(const QPointF& point)
+void MenuPanel::pressedAt(const QPointF& point, int button)
 {
+    if (button != 1 && button != 3)
+        return;
     // Before the window has said where its card is, no press can be told apart.
     if (m_open && !m_cardArea.isEmpty() && !m_cardArea.contains(point))
         close();

@@ -70,10 +70,12 @@ public:
 
     QRectF cardArea() const { return m_cardArea; }
     void setCardArea(const QRectF& area);
-    /// A button pressed anywhere on the desktop, the pointer at point: outside the
-    /// card it closes the panel, and the press goes on to wherever it was aimed
-    /// (nothing is grabbed). Presses on the card are the card's own.
-    void pressedAt(const QPointF& point);
+    /// Mouse button (1 left, 2 middle, 3 right, 4 and up the wheel and others)
+    /// pressed anywhere on the desktop, the pointer at point: a left or right
+    /// press outside the card closes the panel, and the press goes on to wherever
+    /// it was aimed (nothing is grabbed). Presses on the card are the card's own;
+    /// the middle button pastes or scrolls, and closes nothing.
+    void pressedAt(const QPointF& point, int button);
 
     /// Where the panel (card plus pad) of size goes when it hangs under the tray
     /// item's rectangle: the card's left edge on the item's, its top edge 6 below

@@ -57,6 +57,8 @@ void MenuWindow::popUp(const QRect& under)
 {
     if (!placeable()) {
         show();
+        // The clear margin lets presses through here too.
+        setInputArea(this, m_cardRect);
         requestActivate();
         return;
     }

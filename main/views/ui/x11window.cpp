@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QRectF>
+#include <QRegion>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -35,8 +36,13 @@ void dropTransientParent(QWindow* window)
 void setInputArea(QWindow* window, const QRectF& area)
 {
     xcb_connection_t* connection = x11Connection(window);
-    if (!connection)
+    if (!connection) {
+        // Elsewhere the mask is the input region (Wayland's wl_surface input
+        // region); on X11 Qt would make it the window's shape and clip the shadow.
+        if (window)
+            window->setMask(QRegion(area.toAlignedRect()));
         return;
+    }
     // The server counts in device pixels.
     const QRect pixels = QRectF(area.topLeft() * window->devicePixelRatio(),
                                 area.size() * window->devicePixelRatio())
