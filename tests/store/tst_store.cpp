@@ -256,8 +256,8 @@ private Q_SLOTS:
                  QJsonObject({{"2025-03-07", 12.0}}));
     }
 
-    // A backup that could not be written is not the day's backup: the next save
-    // tries again.
+    // A backup that could not be written is not the day's backup: it is tried
+    // again, an hour later rather than at every save.
     void failedBackupIsTriedAgain()
     {
         // A file where the backup's folder should be: nothing can be written there.
@@ -271,12 +271,17 @@ private Q_SLOTS:
         QVERIFY(store.lastBackupDay.isEmpty());
 
         QVERIFY(QFile::remove(blocker.fileName()));
+        clock.advance(59 * 60);
+        store.pending = 1;
+        store.save();
+        QVERIFY(!QFile::exists(backupPath()));
+        clock.advance(60);
         store.pending = 1;
         store.save();
         QFile file(backupPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(),
-                 QJsonObject({{"2025-03-07", 4.0}}));
+                 QJsonObject({{"2025-03-07", 5.0}}));
     }
 
     void nothingToBackUpWithoutDays()

@@ -227,6 +227,10 @@ void Store::backupIfNeeded()
     const QString k = key(m_clock.now());
     if (k == lastBackupDay || days.isEmpty())
         return;
+    // A disk that refused the backup (full, read-only) is not asked at every save.
+    constexpr double retrySeconds = 60 * 60;
+    if (backupFailedAt && m_clock.uptime() - *backupFailedAt < retrySeconds)
+        return;
 
     QJsonObject object;
     for (auto it = days.cbegin(); it != days.cend(); ++it) {
@@ -235,10 +239,14 @@ void Store::backupIfNeeded()
             return;
         object.insert(it.key(), it.value());
     }
-    // A backup that could not be written (full disk, read-only folder) is tried
-    // again at the next save instead of being counted as the day's.
-    if (writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+    // A backup that could not be written (full disk, read-only folder) is not
+    // counted as the day's: it is tried again an hour later.
+    if (writeFileAtomically(m_backupPath, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
         lastBackupDay = k;
+        backupFailedAt.reset();
+    } else {
+        backupFailedAt = m_clock.uptime();
+    }
 }
 
 bool Store::sameDay(const QDateTime& a, const QDateTime& b) const

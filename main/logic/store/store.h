@@ -47,6 +47,9 @@ public:
     const QTimeZone cal;
     /// Calendar day (by the present moment) on which the backup was last written.
     QString lastBackupDay;
+    /// When (uptime seconds) writing the backup last failed: it is tried again,
+    /// but at most once an hour.
+    std::optional<double> backupFailedAt;
 
     /// Values the last reload() did not take, being no plausible metres
     /// ("metersByDay.<day>", "metersByHour.<day> hour <n>", "history.json.<day>"),
