@@ -680,7 +680,10 @@ private Q_SLOTS:
         // A new layout sent at once on the same connection marks the end of what this
         // change sent.
         menu.setItems({});
-        QTRY_VERIFY(heard.members().endsWith(QStringLiteral("LayoutUpdated")));
+        // Told apart by its revision: the change itself may be a LayoutUpdated too.
+        const uint last = menu.revision();
+        QTRY_VERIFY(heard.members().endsWith(QStringLiteral("LayoutUpdated")) &&
+                    heard.messages.last().arguments().at(0).toUInt() == last);
         const QDBusMessage end = heard.messages.takeLast();
         QCOMPARE(heard.members(), member.isEmpty() ? QStringList() : QStringList{member});
         if (member == QLatin1String("LayoutUpdated")) {
