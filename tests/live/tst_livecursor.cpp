@@ -255,13 +255,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dayBefore");
         // Sunday 2027-03-28 lasts 23 hours in Berlin, Sunday 2026-10-25 lasts 25.
         QTest::newRow("the first hour after spring forward")
-            << QDateTime(QDate(2027, 3, 29), QTime(0, 30), berlin) << "2027-03-28" << "2027-03-27";
+            << QDateTime(QDate(2027, 3, 29), QTime(0, 30), berlin) << "2027-03-28"
+            << "2027-03-27";
         QTest::newRow("the last hour of spring forward")
-            << QDateTime(QDate(2027, 3, 28), QTime(23, 30), berlin) << "2027-03-27" << "2027-03-26";
+            << QDateTime(QDate(2027, 3, 28), QTime(23, 30), berlin) << "2027-03-27"
+            << "2027-03-26";
         QTest::newRow("the first hour after fall back")
-            << QDateTime(QDate(2026, 10, 26), QTime(0, 30), berlin) << "2026-10-25" << "2026-10-24";
+            << QDateTime(QDate(2026, 10, 26), QTime(0, 30), berlin) << "2026-10-25"
+            << "2026-10-24";
         QTest::newRow("a day like others")
-            << QDateTime(QDate(2026, 12, 17), QTime(0, 30), berlin) << "2026-12-16" << "2026-12-15";
+            << QDateTime(QDate(2026, 12, 17), QTime(0, 30), berlin) << "2026-12-16"
+            << "2026-12-15";
     }
     void yesterdayAcrossAChangeOfTheClocks()
     {

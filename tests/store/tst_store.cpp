@@ -156,8 +156,7 @@ private Q_SLOTS:
             << "2025-03-07-99999999999999999999" << at(2025, 3, 7, 0, 0);
         QTest::newRow("the largest 64-bit day") << "2025-01-9223372036854775807" << QDateTime();
         QTest::newRow("the largest 64-bit month") << "2025-9223372036854775807-01" << QDateTime();
-        QTest::newRow("days carried over many years")
-            << "2000-01-3653" << at(2009, 12, 31, 0, 0);
+        QTest::newRow("days carried over many years") << "2000-01-3653" << at(2009, 12, 31, 0, 0);
         QTest::newRow("absurd year") << "99999999999-01-01" << QDateTime();
         QTest::newRow("a year with no midnight in Qt") << "999999999-01-01" << QDateTime();
         QTest::newRow("signs and spaces are not digits") << "2025- 3-07" << QDateTime();
