@@ -281,6 +281,9 @@ void App::toggleMenu()
     prepareMenu();
     if (menu.isOpen())
         menu.close();
+    // The press that began this click, on the item, already closed the menu.
+    else if (menu.takeItemPress())
+        return;
     else if (menu.mayOpen())
         menu.open(menuRows(), statusItemRect ? statusItemRect() : QRect());
 }

@@ -409,6 +409,45 @@ private Q_SLOTS:
         QCOMPARE(app->achievements.todayCount(), 1);
     }
 
+    // Hosts that report a click on the item when the button comes up: the press
+    // on the item closes the open menu, and the click it began only closes, even
+    // when the button was held past the guard after a close. Only that click: the
+    // next one opens, and a press elsewhere leaves clicks alone.
+    void pressOnTheItemOnlyCloses_data()
+    {
+        QTest::addColumn<QRect>("item");
+        QTest::addColumn<QPointF>("press");
+        QTest::addColumn<bool>("reopens");
+        const QRect icon(1870, 4, 24, 24);
+        QTest::newRow("on the item") << icon << QPointF(1880, 20) << false;
+        // A host that says only where it was clicked.
+        QTest::newRow("near the point clicked")
+            << QRect(1880, 12, 1, 1) << QPointF(1886, 18) << false;
+        QTest::newRow("elsewhere") << icon << QPointF(900, 600) << true;
+    }
+    void pressOnTheItemOnlyCloses()
+    {
+        QFETCH(QRect, item);
+        QFETCH(QPointF, press);
+        QFETCH(bool, reopens);
+        auto app = make();
+        app->statusItemRect = [item] { return item; };
+        app->toggleMenu();
+        QVERIFY(app->menu.isOpen());
+        app->menu.setCardArea(QRectF(1600, 40, 280, 300));
+        app->menu.pressedAt(press, 1);
+        QVERIFY(!app->menu.isOpen());
+        // Held half a second, past the guard after a close.
+        clock.advance(0.5);
+        app->toggleMenu();
+        QCOMPARE(app->menu.isOpen(), reopens);
+        if (reopens)
+            return;
+        clock.advance(1);
+        app->toggleMenu();
+        QVERIFY(app->menu.isOpen());
+    }
+
     void toggleLiveFlipsTheSwitch()
     {
         auto app = make();

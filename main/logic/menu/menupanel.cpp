@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <utility>
 
 MenuPanel::MenuPanel(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock) {}
 
@@ -11,12 +12,19 @@ bool MenuPanel::mayOpen() const
     return m_clock.uptime() - m_closedAt >= reopenGuard;
 }
 
+bool MenuPanel::takeItemPress()
+{
+    const std::optional<double> at = std::exchange(m_itemPressAt, std::nullopt);
+    return at && m_clock.uptime() - *at < itemPressHold;
+}
+
 void MenuPanel::open(QList<RWRow> rows, QRect under)
 {
     if (m_open)
         return;
     m_rows = std::move(rows);
     m_anchor = under;
+    m_itemPressAt.reset();
     m_open = true;
     Q_EMIT rowsChanged();
     Q_EMIT openChanged();
@@ -49,8 +57,18 @@ void MenuPanel::pressedAt(const QPointF& point, int button)
     if (button != 1 && button != 3)
         return;
     // Before the window has said where its card is, no press can be told apart.
-    if (m_open && !m_cardArea.isEmpty() && !m_cardArea.contains(point))
-        close();
+    if (!m_open || m_cardArea.isEmpty() || m_cardArea.contains(point))
+        return;
+    // Hosts that say only where they were clicked give the item as a point: the
+    // item is about a tray icon's size around it.
+    constexpr int aroundPoint = 12;
+    const QRect item = m_anchor.width() <= 2 && m_anchor.height() <= 2
+                           ? m_anchor.adjusted(-aroundPoint, -aroundPoint, aroundPoint, aroundPoint)
+                           : m_anchor;
+    const bool onItem = !m_anchor.isEmpty() && QRectF(item).contains(point);
+    close();
+    if (onItem)
+        m_itemPressAt = m_clock.uptime();
 }
 
 void MenuPanel::choose(int index)

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <limits>
+#include <optional>
 
 class Clock;
 
@@ -54,6 +55,13 @@ public:
     double closedAt() const { return m_closedAt; }
     /// Whether the guard after the last close has run out.
     bool mayOpen() const;
+    /// Whether the last close was a press on the tray item itself, within the last
+    /// itemPressHold seconds; asked once (the answer is then forgotten). Hosts that
+    /// report the click on the item when the button comes up would otherwise open
+    /// the panel again with the click whose press just closed it.
+    bool takeItemPress();
+    /// How long a press on the item waits for the click it begins.
+    static constexpr double itemPressHold = 10;
     /// The tray item's rectangle on screen the open panel hangs under; empty when
     /// the tray host reports none, and the panel opens at the pointer instead.
     QRect anchor() const { return m_anchor; }
@@ -74,7 +82,8 @@ public:
     /// pressed anywhere on the desktop, the pointer at point: a left or right
     /// press outside the card closes the panel, and the press goes on to wherever
     /// it was aimed (nothing is grabbed). Presses on the card are the card's own;
-    /// the middle button pastes or scrolls, and closes nothing.
+    /// the middle button pastes or scrolls, and closes nothing. A press on the
+    /// tray item (the anchor) is noted for takeItemPress().
     void pressedAt(const QPointF& point, int button);
 
     /// Where the panel (card plus pad) of size goes when it hangs under the tray
@@ -106,6 +115,8 @@ private:
     bool m_open = false;
     double m_closedAt = -std::numeric_limits<double>::infinity();
     QRect m_anchor;
+    /// Uptime of a close by a press on the tray item, until its click is taken.
+    std::optional<double> m_itemPressAt;
     QList<RWRow> m_rows;
     QRectF m_cardArea;
 };
