@@ -282,6 +282,9 @@ int main(int argc, char* argv[])
     TrayItem tray(x11);
     QObject::connect(&app, &App::titleChanged, &tray, &TrayItem::setTitle);
     QObject::connect(&tray, &TrayItem::pressed, &app, &App::toggleMenu);
+    // The item stays drawn pressed while its menu is open.
+    QObject::connect(&app.menu, &MenuPanel::openChanged, &tray,
+                     [&app, &tray] { tray.setPressed(app.menu.isOpen()); });
     app.statusItemRect = [&tray] { return tray.geometry(); };
     // The host's own menu: brought up to date before it opens and whenever what it
     // shows may have changed, so that hosts which do not ask first are not stale.

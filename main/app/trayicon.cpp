@@ -124,12 +124,21 @@ QStringList shortenings(const QString& number)
 
 } // namespace
 
-QImage renderTrayTitle(const QString& title, int px)
+QImage renderTrayTitle(const QString& title, int px, bool pressed)
 {
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (px < 8 || title.isEmpty())
         return image;
+    if (pressed) {
+        // Mid grey, half see-through: it shows on a dark panel and on a light one,
+        // and the outlined text stays readable on it.
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(128, 128, 136, 150));
+        p.drawRoundedRect(QRectF(0, 0, px, px), px / 5.0, px / 5.0);
+    }
 
     const qsizetype space = title.lastIndexOf(u' ');
     const QString number = space < 0 ? title : title.left(space);
@@ -224,15 +233,28 @@ void TrayIcon::setTitle(const QString& title)
     if (title.isEmpty() || title == m_title)
         return;
     m_title = title;
-
-    QIcon icon;
-    for (const int px : trayIconSizes)
-        icon.addPixmap(QPixmap::fromImage(renderTrayTitle(title, px)));
-    m_tray->setIcon(icon);
+    draw();
     // The tooltip keeps every decimal, whatever the drawing had to drop.
     m_tray->setToolTip(title);
     if (!m_tray->isVisible())
         m_tray->show();
+}
+
+void TrayIcon::setPressed(bool pressed)
+{
+    if (pressed == m_pressed)
+        return;
+    m_pressed = pressed;
+    if (!m_title.isEmpty())
+        draw();
+}
+
+void TrayIcon::draw()
+{
+    QIcon icon;
+    for (const int px : trayIconSizes)
+        icon.addPixmap(QPixmap::fromImage(renderTrayTitle(m_title, px, m_pressed)));
+    m_tray->setIcon(icon);
 }
 
 QRect TrayIcon::geometry() const

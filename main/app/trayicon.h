@@ -22,14 +22,19 @@ public:
     QString title() const { return m_title; }
     /// The item's rectangle on screen as the tray host reports it; empty when unknown.
     QRect geometry() const;
+    /// Draws the item pressed (while its menu is open) or as usual.
+    void setPressed(bool pressed);
 
 Q_SIGNALS:
     /// A left or right press on the item (the program opens its menu on press).
     void pressed();
 
 private:
+    void draw();
+
     QSystemTrayIcon* m_tray;
     QString m_title;
+    bool m_pressed = false;
 };
 
 /// The sizes the title is drawn at: 16 for small panels, 22 and 24 for the usual
@@ -38,5 +43,6 @@ private:
 inline constexpr int trayIconSizes[] = {16, 22, 24, 32, 48, 64};
 
 /// The title drawn for a tray icon of size px (square): the number large, the unit
-/// small, legible at 16-24 px.
-QImage renderTrayTitle(const QString& title, int px);
+/// small, legible at 16-24 px. Pressed, it stands on a rounded tile of its own, as
+/// a panel draws a pressed button, while the item's menu is open.
+QImage renderTrayTitle(const QString& title, int px, bool pressed = false);

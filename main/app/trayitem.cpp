@@ -68,6 +68,7 @@ void TrayItem::useFallback(bool on)
         Q_EMIT pressed();
     });
     m_fallback->setTitle(m_title);
+    m_fallback->setPressed(m_pressed);
 }
 
 void TrayItem::setTitle(const QString& title)
@@ -79,9 +80,25 @@ void TrayItem::setTitle(const QString& title)
         m_fallback->setTitle(title);
     m_item.setLabel(title, labelGuide(title));
     m_item.setToolTip(title);
+    drawIcons();
+}
+
+void TrayItem::setPressed(bool pressed)
+{
+    if (pressed == m_pressed)
+        return;
+    m_pressed = pressed;
+    if (m_fallback)
+        m_fallback->setPressed(pressed);
+    if (!m_title.isEmpty())
+        drawIcons();
+}
+
+void TrayItem::drawIcons()
+{
     QList<QImage> icons;
     for (const int px : trayIconSizes)
-        icons.append(renderTrayTitle(title, px));
+        icons.append(renderTrayTitle(m_title, px, m_pressed));
     m_item.setIcon(icons);
 }
 

@@ -41,6 +41,8 @@ public:
     /// Where the menu panel hangs: the tray icon's rectangle, or the point a host
     /// gave with its last click; empty when unknown.
     QRect geometry() const;
+    /// Draws the item pressed while the menu panel is open, as usual otherwise.
+    void setPressed(bool pressed);
     /// Whether something shows the item: a StatusNotifierItem host, or on X11 an
     /// XEmbed tray.
     bool shown() const;
@@ -67,6 +69,8 @@ Q_SIGNALS:
 
 private:
     void useFallback(bool on);
+    /// Gives the StatusNotifierItem the title drawn, pressed or not.
+    void drawIcons();
 
     StatusNotifierItem m_item;
     DBusMenu m_menu;
@@ -76,6 +80,7 @@ private:
     /// on its way): the fallback waits a moment, so no icon flashes up and away.
     QTimer m_fallbackDelay;
     QString m_title;
+    bool m_pressed = false;
     QList<RWRow> m_rows;
     QList<int> m_rowOfItem;
     QRect m_clicked;

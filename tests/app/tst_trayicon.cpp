@@ -82,6 +82,8 @@ private Q_SLOTS:
     void pressReasons_data();
     void pressReasons();
     void setTitleTouchesTheTrayOnlyOnChange();
+    void pressedStandsOnATile_data();
+    void pressedStandsOnATile();
     void labelGuide_data();
     void labelGuide();
     void nativeMenuItems();
@@ -293,6 +295,48 @@ void TestTrayIcon::nativeMenuItems()
     QCOMPARE(chart, 1);
     QCOMPARE(update, 1);
     QCOMPARE(live, 1);
+}
+
+void TestTrayIcon::pressedStandsOnATile_data()
+{
+    QTest::addColumn<int>("px");
+    for (const int px : sizes)
+        QTest::addRow("%d", px) << px;
+}
+
+// While the menu is open the item is drawn pressed: its text on a tile that
+// shows on a dark panel and on a light one; and it goes back when the menu closes.
+void TestTrayIcon::pressedStandsOnATile()
+{
+    QFETCH(int, px);
+    const QString title = QStringLiteral("1.50 km");
+    const QImage plain = renderTrayTitle(title, px);
+    const QImage pressed = renderTrayTitle(title, px, true);
+    // Every pixel of solid text stays (the tile makes some of its rim solid too).
+    for (int y = 0; y < px; ++y)
+        for (int x = 0; x < px; ++x)
+            if (isTextPixel(plain.pixel(x, y)))
+                QVERIFY(isTextPixel(pressed.pixel(x, y)));
+    // Where there is no text (the middle of the top edge), the panel shows through
+    // the plain icon and the tile covers it.
+    const QPoint edge(px / 2, 0);
+    QCOMPARE(qAlpha(plain.pixel(edge)), 0);
+    for (const QColor panel : {QColor(Qt::black), QColor(Qt::white)}) {
+        const QRgb shown = onPanel(pressed, panel).pixel(edge);
+        QVERIFY2(std::abs(qGray(shown) - qGray(panel.rgb())) > 40,
+                 qPrintable(QString::number(qGray(shown))));
+    }
+
+    TrayIcon tray;
+    auto* item = tray.findChild<QSystemTrayIcon*>();
+    tray.setTitle(title);
+    const qint64 before = item->icon().cacheKey();
+    tray.setPressed(true);
+    const QImage shown = item->icon().pixmap(QSize(px, px)).toImage();
+    QVERIFY(qAlpha(shown.pixel(edge)) > 100);
+    tray.setPressed(false);
+    QVERIFY(item->icon().cacheKey() != before);
+    QCOMPARE(qAlpha(item->icon().pixmap(QSize(px, px)).toImage().pixel(edge)), 0);
 }
 
 QTEST_MAIN(TestTrayIcon)

@@ -9,7 +9,8 @@ usage: test_tray.py ROAMWISE
    a guide that keeps its width ("00.00 km"); the drawn icon comes in the usual
    sizes. With a host that shows it, no XEmbed icon appears: one item only.
 2. The native menu lists the panel's rows in order, with their texts.
-3. Activate(x, y) opens the glass panel under that point.
+3. Activate(x, y) opens the glass panel under that point; the item is drawn
+   pressed until the panel closes.
 4. Clicking Chart in the native menu opens the chart window; clicking
    Notifications clears its checkmark and switches "liveCursor" off in the saved
    defaults; clicking "Рус" turns the label, and the menu, Russian, and the host
@@ -153,6 +154,15 @@ def save_icons(desktop, pixmaps, path):
     desktop.run_tool(["convert", *strips, "-append", path])
 
 
+def top_alpha(pixmaps, size=24):
+    """The opacity of the middle of the top edge of the size px icon (ARGB, in
+    network byte order), where no text is drawn."""
+    for width, height, argb in pixmaps:
+        if width == size and height == size:
+            return bytes(argb)[(size // 2) * 4]
+    raise Failure(f"no {size} px icon")
+
+
 def no_xembed_icon(desktop, seconds=1.5):
     """True if no XEmbed icon of the program shows up in trayer within seconds."""
     deadline = time.monotonic() + seconds
@@ -211,8 +221,11 @@ def run(desktop, roamwise):
     panel = wait_for("the panel", lambda: search(desktop, MENU_NAME))
     x, y, _, _ = geometry(desktop, panel[0])
     check((x, y) == (600 - PAD[1], 41 + 6 - PAD[0]), f"panel at {x},{y} for a click at 600,40")
+    # While the panel is open the item is drawn pressed, on a tile of its own.
+    wait_for("the item drawn pressed", lambda: top_alpha(host.prop("IconPixmap")) > 100)
     desktop.run_tool(["xdotool", "key", "Escape"])
     wait_for("the panel to close", lambda: not search(desktop, MENU_NAME))
+    wait_for("the item drawn as usual", lambda: top_alpha(host.prop("IconPixmap")) == 0)
 
     # 4. The native menu's rows do what the panel's do.
     host.click("Chart")
