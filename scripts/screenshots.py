@@ -176,7 +176,9 @@ def menu_tray_bubble_calibrate(desktop, roamwise, out):
     # The menu under the item, opened by a click on it.
     tool(desktop, "xdotool", "mousemove", str(icon[0] + icon[2] // 2),
          str(icon[1] + icon[3] // 2), "click", "1")
-    time.sleep(1.2)
+    # The first window loads the windows module: wait for it, then for its frame.
+    window(desktop, "Roamwise menu")
+    time.sleep(0.8)
     shoot(desktop, os.path.join(out, "menu.png"), (1280 - 420, 0, 420, 430))
     tool(desktop, "xdotool", "key", "Escape")
     time.sleep(0.5)
@@ -221,12 +223,9 @@ def main():
     with Desktop(monitors=MONITOR, size="1280x800") as desktop:
         background = os.path.join(desktop.dir, "background.png")
         tool(desktop, "convert", "-size", BACKGROUND[1], BACKGROUND[0], background)
-        # A wallpaper: a window of its own at the bottom, which the compositor draws
-        # (it draws no root window background).
-        with desktop.log("wallpaper.log") as log:
-            desktop.spawn(["display", "-geometry", "+0+0", "-borderwidth", "0", background],
-                          env=desktop.tool_env(), stdout=log, stderr=log)
-        time.sleep(1)
+        # The wallpaper as the root window's pixmap (_XROOTPMAP_ID), which is what
+        # the compositor draws behind the windows.
+        tool(desktop, "feh", "--no-fehbg", "--bg-fill", background)
         with desktop.log("xcompmgr.log") as log:
             desktop.spawn(["xcompmgr", "-c", "-r", "12", "-o", "0.45", "-l", "-14", "-t", "-10"],
                           env=desktop.tool_env(), stdout=log, stderr=log)

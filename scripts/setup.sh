@@ -30,8 +30,9 @@ packages=(
     qml6-module-qttest
     # the manual page rendered, and the shells whose completions are tried
     groff-base bash-completion zsh fish
-    # the pictures of scripts/screenshots.sh: a fixed date and time for the program
-    faketime
+    # the pictures of scripts/screenshots.sh: a fixed date and time for the program,
+    # and a wallpaper
+    faketime feh
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
     # a throw-away certificate authority for the update check's local TLS server

@@ -277,6 +277,10 @@ QList<RWRow> App::menuRows()
 
 void App::toggleMenu()
 {
+    // The press that began this click came before it: heard first, it finds the
+    // menu as it was.
+    if (catchUpInput)
+        catchUpInput();
     // Booked and judged first, whatever the press then does with the menu.
     prepareMenu();
     if (menu.isOpen())

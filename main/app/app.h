@@ -61,6 +61,10 @@ public:
     /// The tray item's rectangle on screen, which the menu hangs under; unset, or
     /// empty when the tray host does not say, means the menu opens at the pointer.
     std::function<QRect()> statusItemRect;
+    /// Takes in the input the desktop has already seen and the program may hold
+    /// back in a batch (the presses above all), so that a press on the item is
+    /// judged before the menu it opens, not after.
+    std::function<void()> catchUpInput;
     /// The text the tray shows now; "" before the first refresh and after a language switch.
     QString shownTitle;
     const QDateTime launchedAt;

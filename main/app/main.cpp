@@ -343,6 +343,12 @@ int main(int argc, char* argv[])
             if (button == 1 || button == 3)
                 bubble.pressed();
         };
+        // The recording is read in batches: the press on the item that opens the
+        // menu must be read before the menu opens, or it would close it again.
+        app.catchUpInput = [conn = x.get(), &pointer] {
+            conn->sync();
+            pointer.flush();
+        };
         QObject::connect(presses, &X11Pointer::keyPressed, &bubble, &RemarkBubble::pressed);
         QObject::connect(presses, &X11Pointer::buttonPressed, &app, buttonDown);
         if (x11Record) {

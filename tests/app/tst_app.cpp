@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <utility>
+
 static const QTimeZone berlin("Europe/Berlin");
 
 class TestApp : public QObject
@@ -446,6 +449,37 @@ private Q_SLOTS:
         clock.advance(1);
         app->toggleMenu();
         QVERIFY(app->menu.isOpen());
+    }
+
+    // Presses are read in batches: the press that began a click on the item is
+    // taken in before the menu opens (when it finds the menu closed and does
+    // nothing), not after, when it would close the menu it opened.
+    void pressHeldInABatchIsHeardBeforeTheMenuOpens()
+    {
+        auto app = make();
+        const QRect icon(1870, 4, 24, 24);
+        app->statusItemRect = [icon] { return icon; };
+        std::optional<QPointF> held;
+        app->catchUpInput = [&] {
+            if (held)
+                app->menu.pressedAt(*std::exchange(held, std::nullopt), 1);
+        };
+        // What the batch would bring a moment later, unless asked for first.
+        const auto batchArrives = [&] {
+            if (held)
+                app->menu.pressedAt(*std::exchange(held, std::nullopt), 1);
+        };
+        for (int click = 0; click < 3; ++click) {
+            held = QPointF(1880, 16);
+            const bool wasOpen = app->menu.isOpen();
+            app->toggleMenu();
+            // The window says where its card is as soon as it shows.
+            if (app->menu.isOpen())
+                app->menu.setCardArea(QRectF(1600, 40, 280, 300));
+            batchArrives();
+            QCOMPARE(app->menu.isOpen(), !wasOpen);
+            clock.advance(2);
+        }
     }
 
     void toggleLiveFlipsTheSwitch()

@@ -17,7 +17,8 @@ patterned desktop behind it:
 3. Escape closes the panel; so does a click elsewhere, which still reaches the
    window under it (nothing is grabbed), judged where it happened even when a
    movement comes right before or after it, and another window taking the focus;
-   a press on the tray item while it is open closes it too.
+   a press on the tray item while it is open closes it too. Clicks on the item
+   open the panel, and it stays open, and close it again.
 4. The update row opens the download address in the desktop's browser.
 5. "Рус" closes the panel and the chart window and turns the title Russian; the
    next menu is in Russian (menu-ru.png).
@@ -385,6 +386,17 @@ def with_tray(desktop, roamwise, version, notes):
     wait_closed(desktop, "a press on the tray item")
     time.sleep(0.5)
     check(not search(desktop, MENU_NAME), "the press that closed the panel opened it again")
+    # A click on the item opens the panel, and it stays open: the click's press,
+    # read from the recording after the panel opened, would have closed it.
+    for attempt in range(3):
+        time.sleep(0.5)
+        click(desktop, (ix + iw // 2, iy + ih // 2))
+        wait_for("the panel, opened by a click on the item", lambda: search(desktop, MENU_NAME))
+        time.sleep(0.6)
+        check(search(desktop, MENU_NAME),
+              f"the panel a click on the item opened closed again ({attempt + 1})")
+        click(desktop, (ix + iw // 2, iy + ih // 2))
+        wait_closed(desktop, "a second click on the item")
     check(program.poll() is None, "the program ended")
 
     # 4. The update row opens the download address.

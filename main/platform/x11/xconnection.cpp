@@ -29,6 +29,14 @@ XConnection::XConnection(QObject* parent) : QObject(parent)
                 &XConnection::takeQueued);
 }
 
+void XConnection::sync()
+{
+    if (!m_conn)
+        return;
+    std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
+    pump();
+}
+
 void XConnection::takeQueued()
 {
     if (!m_conn)

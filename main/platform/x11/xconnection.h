@@ -32,6 +32,9 @@ public:
     void addReplyPoller(std::function<bool()> poller);
     /// Hands every event and reply that has arrived to the handlers and pollers.
     void pump();
+    /// Waits until the server has handled every request sent so far, so that
+    /// whatever it sent before (on any connection) has been written; then pump().
+    void sync();
 
 private:
     /// Hands on what xcb has queued already, without reading the socket.
