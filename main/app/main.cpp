@@ -126,6 +126,11 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
     QObject::connect(&screens, &Screens::changed, &pointer,
                      [&pointer, areas] { pointer.setAreas(areas()); });
     pointer.setSource(&devices);
+    // No remark comes in the middle of a drag: the devices say when a button is
+    // down where no X server does (and beside it where one does).
+    app.live.buttonsPressed = [&devices, server = app.live.buttonsPressed] {
+        return devices.buttonsHeld() || (server && server());
+    };
     const auto report = [&app, &devices] {
         const QString problem = problemText(devices.problem());
         const bool counting = devices.problem() == DeviceInput::Problem::None;

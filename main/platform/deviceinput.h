@@ -51,6 +51,9 @@ public:
     /// Something on screen follows the pointer: read about every display frame
     /// rather than in longer batches.
     virtual void setFollowed(bool followed) = 0;
+    /// A button of a pointer device is down, or a pen touches its tablet: the
+    /// user drags or selects, as of the last batch read.
+    virtual bool buttonsHeld() const = 0;
 
 Q_SIGNALS:
     /// The movements read since the last report, oldest first; read in batches

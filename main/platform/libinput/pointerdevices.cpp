@@ -262,6 +262,22 @@ bool PointerDevices::dispatch()
                                 double(libinput_event_tablet_tool_get_time_usec(t)) / 1e6});
             break;
         }
+        case LIBINPUT_EVENT_POINTER_BUTTON: {
+            // libinput counts each button across the seat's devices: two mice
+            // holding their left buttons are two, a left and a right one each.
+            libinput_event_pointer* p = libinput_event_get_pointer_event(event);
+            const uint32_t count = libinput_event_pointer_get_seat_button_count(p);
+            if (count > 0)
+                m_buttonsDown[libinput_event_pointer_get_button(p)] = count;
+            else
+                m_buttonsDown.erase(libinput_event_pointer_get_button(p));
+            break;
+        }
+        case LIBINPUT_EVENT_TABLET_TOOL_TIP:
+            m_penDown =
+                libinput_event_tablet_tool_get_tip_state(
+                    libinput_event_get_tablet_tool_event(event)) == LIBINPUT_TABLET_TOOL_TIP_DOWN;
+            break;
         case LIBINPUT_EVENT_DEVICE_REMOVED: {
             // Gone under us (pulled out, ENODEV): let go of it; udev brings it back.
             libinput_device* device = libinput_event_get_device(event);
@@ -288,6 +304,11 @@ bool PointerDevices::dispatch()
         }
         Q_EMIT moved(m_batch);
         m_batch.clear();
+    }
+    if (removed && m_open.empty()) {
+        // Nothing left to hold a button down with.
+        m_buttonsDown.clear();
+        m_penDown = false;
     }
     if (removed)
         updateProblem();
@@ -368,6 +389,9 @@ void PointerDevices::setActive(bool active)
         m_refused.clear();
         // Their removal, queued by libinput, says nothing new.
         dispatch();
+        // A button the other session holds is not this one's drag.
+        m_buttonsDown.clear();
+        m_penDown = false;
         updateProblem();
     } else {
         // Whatever is plugged in now, which may not be what was before.

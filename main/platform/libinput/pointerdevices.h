@@ -57,6 +57,7 @@ public:
     void setActive(bool active) override;
     void flush() override;
     void setFollowed(bool followed) override;
+    bool buttonsHeld() const override { return !m_buttonsDown.empty() || m_penDown; }
 
 private:
     /// Sets the batch's length from what the devices do now.
@@ -90,6 +91,10 @@ private:
     /// Movements read and not yet reported.
     QList<DeviceMotion> m_batch;
     bool m_followed = false;
+    /// The buttons down, each with how many of the seat's devices hold it, and
+    /// whether a pen touches.
+    std::map<uint32_t, uint32_t> m_buttonsDown;
+    bool m_penDown = false;
     /// Movements a second, as the last batch that moved much showed; 0 until one has.
     double m_rate = 0;
 };
