@@ -9,7 +9,8 @@ a private mount namespace (so it can mount small file systems of its own):
 1. Disk: the data folders turn read-only, then fill up. The program keeps
    running and counting (its title says so), its saves fail without a word and
    without harming the files on disk, and once the folders can be written again
-   the next save holds every metre.
+   the next save holds every metre. The refused backup is not tried again at
+   once (an hour later); the next start writes it, with every metre.
 2. Quitting in the middle of movement, by SIGTERM and by D-Bus Quit: what was
    saved is at least what was moved before the request and at most what was
    moved before the program was gone.
@@ -158,11 +159,24 @@ def disk_faults(desktop, roamwise, xmove, fakelogind, folders):
     save_now()
     saved = day_total(read_json(defaults_path))
     check(within(saved, total, total), f"after the disk came back: saved {saved}, moved {total}")
-    backup = read_json(os.path.join(data, "Roamwise", "history.json"))
-    check(within(sum(backup.values()), total, total), f"backup holds {backup}")
+    # The backup the disk refused is tried again an hour later, not at every save.
+    backup_path = os.path.join(data, "Roamwise", "history.json")
+    check(not os.path.exists(backup_path), "the refused backup was tried again at once")
     program.send_signal(signal.SIGTERM)
     wait_exit(program, "SIGTERM after the disk faults")
-    notes.append(f"writable again: {saved:.3f} m saved of {total:.3f} m moved")
+    notes.append(f"writable again: {saved:.3f} m saved of {total:.3f} m moved; the backup "
+                 "waits its hour")
+    # The next start writes the day's backup at its first save, with every metre.
+    program = start(desktop, roamwise, home, "disk-again", env)
+    wait_ready(desktop, program)
+    locks_become(1)
+    total += moved(STROKES[:2])
+    save_now()
+    backup = read_json(backup_path)
+    check(within(sum(backup.values()), total, total), f"backup holds {backup}")
+    program.send_signal(signal.SIGTERM)
+    wait_exit(program, "SIGTERM after the backup")
+    notes.append(f"started again: the backup holds {sum(backup.values()):.3f} m")
     return notes
 
 
