@@ -116,6 +116,13 @@ def seed(desktop, home, lang, case):
     else:
         # Half a metre short of the first medal.
         values["metersByDay"] = {today.isoformat(): 329.5}
+    if case != "all":
+        # The medals of a date (New Year, the day of pi) were earned a year ago, so
+        # that on those dates too today's medals are the distance's alone.
+        last = today.year - 1
+        values["achievementsEarned"] = dict(values.get("achievementsEarned", {}),
+                                            ny=f"{last}-01-01", pi=f"{last}-03-14")
+        values["achievementsSeen"] = values.get("achievementsSeen", []) + ["ny", "pi"]
     config = desktop.program_env(home)["XDG_CONFIG_HOME"]
     os.makedirs(os.path.join(config, "Roamwise"), exist_ok=True)
     with open(os.path.join(config, "Roamwise", "defaults.json"), "w") as f:
@@ -248,7 +255,8 @@ def case_three(desktop, roamwise, lang, notes):
     with open(defaults) as f:
         stored = json.load(f)
     today = datetime.date.today().isoformat()
-    check(sorted(stored.get("achievementsSeen", [])) == ["burj", "day1", "eiffel", "km1"],
+    check(sorted(stored.get("achievementsSeen", [])) == ["burj", "day1", "eiffel", "km1", "ny",
+                                                          "pi"],
           f"{lang}: seen after the celebration: {stored.get('achievementsSeen')}")
     check(stored.get("achSeen") == f"{today}:3", f"{lang}: achSeen is {stored.get('achSeen')}")
     stop(program)
