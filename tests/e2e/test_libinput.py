@@ -90,10 +90,11 @@ def wait_for_source(desktop, program, source, seconds=10):
 
 def holds_mouse(pid):
     """Whether process pid has an emulated device open now: umockdev's stand-in for
-    an event node is a pseudo-terminal (standard input, which may be one too, aside)."""
+    an event node is a pseudo-terminal (standard input, which may be one too, aside).
+    In a root made with chroot the kernel names it by the path outside the root."""
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
-            if int(fd) > 2 and os.readlink(f"/proc/{pid}/fd/{fd}").startswith("/dev/pts/"):
+            if int(fd) > 2 and "/dev/pts/" in os.readlink(f"/proc/{pid}/fd/{fd}"):
                 return True
         except OSError:
             continue
