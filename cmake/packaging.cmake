@@ -44,6 +44,9 @@ add_custom_command(OUTPUT ${doc}/changelog.gz
 add_custom_target(roamwise_doc ALL DEPENDS ${doc}/changelog.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/data/doc/copyright ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/roamwise)
+# What lintian says of the package and should not: each override says why.
+install(FILES ${PROJECT_SOURCE_DIR}/data/package/lintian-overrides RENAME roamwise
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 # The manual page (compressed, as Debian ships them) and the shell completions,
 # where man and each shell look for them.

@@ -75,7 +75,8 @@ def expected_files():
              "usr/share/man/man1/roamwise.1.gz",
              "usr/share/bash-completion/completions/roamwise",
              "usr/share/zsh/vendor-completions/_roamwise",
-             "usr/share/fish/vendor_completions.d/roamwise.fish"]
+             "usr/share/fish/vendor_completions.d/roamwise.fish",
+             "usr/share/lintian/overrides/roamwise"]
     files += [f"{libdir}/{name}" for name in PRIVATE_LIBRARIES + MODULES]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/roamwise.png" for n in ICON_SIZES]
     return files
