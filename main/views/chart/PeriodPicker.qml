@@ -8,6 +8,7 @@ CapsuleSegments {
     required property QtObject model
 
     titles: model.titles
+    accessibleNames: model.tabNames
     selection: model.period
     background: Qt.rgba(28 / 255, 28 / 255, 30 / 255, 1)
     onSelectionChanged: model.period = selection
