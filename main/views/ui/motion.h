@@ -36,7 +36,9 @@ Q_SIGNALS:
     void reducedChanged();
 
 private:
-    using QObject::QObject;
+    // Private, so that QML takes the shared instance from create() rather than
+    // making one of its own.
+    Motion() = default;
 
     QPointer<MotionPreference> m_preference;
 };
