@@ -195,6 +195,7 @@ FocusScope {
             Keys.onSpacePressed: root.select(index)
 
             FocusRing {
+                objectName: "focusRing"
                 visible: segment.activeFocus
                 controlRadius: segment.height / 2
             }
