@@ -25,6 +25,8 @@ Item {
     /// The first frame is on screen and the unseen medals are being celebrated.
     property bool begun: false
     readonly property AchievementsModel model: achModel
+    /// The interface language is Russian.
+    readonly property bool ru: achModel.ru
 
     AchievementsModel {
         id: achModel

@@ -9,8 +9,8 @@ Item {
     property alias store: chartModel.store
     property alias defaults: chartModel.defaults
     property alias active: chartModel.active
-    /// The window buttons' names in the interface language.
-    readonly property alias buttonNames: chartModel.buttonNames
+    /// The interface language is Russian.
+    readonly property alias ru: chartModel.ru
     /// The title area above, which the content reaches under.
     property real topInset: 53
 

@@ -10,7 +10,7 @@ SecondaryWindow {
     required property var defaults
 
     title: "Roamwise"
-    buttonNames: chartView.buttonNames
+    ru: chartView.ru
 
     ChartView {
         id: chartView

@@ -129,13 +129,6 @@ QString ChartModel::chartName() const
     return ru() ? QStringLiteral("Столбцы") : QStringLiteral("Bars");
 }
 
-QStringList ChartModel::buttonNames() const
-{
-    if (ru())
-        return {QStringLiteral("Закрыть"), QStringLiteral("Свернуть"), QStringLiteral("Развернуть")};
-    return {QStringLiteral("Close"), QStringLiteral("Minimise"), QStringLiteral("Zoom")};
-}
-
 QString ChartModel::barName(int index) const
 {
     const Bar& bar = m_summary->bars()[index];

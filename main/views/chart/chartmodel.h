@@ -37,8 +37,8 @@ class ChartModel : public QObject
     Q_PROPERTY(QString spokenFigure READ spokenFigure NOTIFY changed)
     /// What assistive tools call the bars as a whole.
     Q_PROPERTY(QString chartName READ chartName NOTIFY changed)
-    /// The window buttons' names: close, minimise, zoom.
-    Q_PROPERTY(QStringList buttonNames READ buttonNames NOTIFY changed)
+    /// The interface language is Russian.
+    Q_PROPERTY(bool ru READ ru NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     /// The figure, "%.2f".
     Q_PROPERTY(QString value READ value NOTIFY changed)
@@ -73,7 +73,7 @@ public:
     QStringList tabNames() const;
     QString spokenFigure() const;
     QString chartName() const;
-    QStringList buttonNames() const;
+    bool ru() const;
     QString headline() const;
     QString value() const;
     QString unit() const;
@@ -105,7 +105,6 @@ Q_SIGNALS:
 
 private:
     void layout();
-    bool ru() const;
     int hoveredIndex() const;
     QString barName(int index) const;
 

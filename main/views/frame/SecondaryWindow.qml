@@ -12,8 +12,11 @@ Window {
     default property alias content: body.data
     /// Height of the title area the content reaches under.
     readonly property int titleAreaHeight: 53
+    /// The interface language is Russian (the window buttons' names follow it).
+    property bool ru: false
     /// The window buttons' names for assistive tools: close, minimise, zoom.
-    property var buttonNames: ["Close", "Minimise", "Zoom"]
+    readonly property var buttonNames: ru ? ["Закрыть", "Свернуть", "Развернуть"]
+                                          : ["Close", "Minimise", "Zoom"]
 
     width: 720
     height: 509
