@@ -75,10 +75,12 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData("import Roamwise.Achievements\nAchievementsView {}", QUrl());
-        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"achievements", QVariant::fromValue(&achievements)},
-             {"store", QVariant::fromValue(&store)},
-             {"defaults", QVariant::fromValue(static_cast<Defaults*>(&defaults))}})));
+        QVariantMap sources;
+        sources.insert("achievements", QVariant::fromValue(&achievements));
+        sources.insert("store", QVariant::fromValue(&store));
+        sources.insert("defaults", QVariant::fromValue(static_cast<Defaults*>(&defaults)));
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem*>(component.createWithInitialProperties(sources)));
         QVERIFY2(view, qPrintable(component.errorString()));
         QQuickWindow window;
         view->setParentItem(window.contentItem());
@@ -138,8 +140,9 @@ private Q_SLOTS:
         Motion::shared().setPreference(&motion);
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import Roamwise.Ui\nimport QtQml\nQtObject { property bool r: Motion.reduced }",
-                          QUrl());
+        component.setData(
+            "import Roamwise.Ui\nimport QtQml\nQtObject { property bool r: Motion.reduced }",
+            QUrl());
         std::unique_ptr<QObject> reader(component.create());
         QVERIFY2(reader, qPrintable(component.errorString()));
         QCOMPARE(reader->property("r").toBool(), false);

@@ -110,16 +110,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("factor"); // -1: nothing
         QTest::newRow("instant") << QByteArray("[KDE]\nAnimationDurationFactor=0\n") << 0.0;
         QTest::newRow("slower") << QByteArray("[KDE]\nAnimationDurationFactor=2\n") << 2.0;
-        QTest::newRow("other group") << QByteArray("[General]\nAnimationDurationFactor=0\n")
-                                     << -1.0;
-        QTest::newRow("not a number") << QByteArray("[KDE]\nAnimationDurationFactor=fast\n")
-                                      << -1.0;
+        QTest::newRow("other group")
+            << QByteArray("[General]\nAnimationDurationFactor=0\n") << -1.0;
+        QTest::newRow("not a number")
+            << QByteArray("[KDE]\nAnimationDurationFactor=fast\n") << -1.0;
         QTest::newRow("user over system")
             << QByteArray("[<default>]\n[KDE]\nAnimationDurationFactor=0.5\n[<default>]\n"
                           "[KDE]\nSingleClick=false\nAnimationDurationFactor = 0\n")
             << 0.0;
-        QTest::newRow("group ends") << QByteArray("[KDE]\n[Icons]\nAnimationDurationFactor=0\n")
-                                    << -1.0;
+        QTest::newRow("group ends")
+            << QByteArray("[KDE]\n[Icons]\nAnimationDurationFactor=0\n") << -1.0;
     }
     void kdeFactor()
     {

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include <QPointer>
 
 class EventSound;
 class MotionPreference;

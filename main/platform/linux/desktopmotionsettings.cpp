@@ -36,7 +36,8 @@ struct DesktopMotionSettings::Gnome
     bool animationsOff() const
     {
         GVariant* v = g_settings_get_value(settings, animationsKey);
-        const bool off = g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(v);
+        const bool off =
+            g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(v);
         g_variant_unref(v);
         return off;
     }
@@ -72,8 +73,8 @@ void DesktopMotionSettings::set(bool reduced)
 void DesktopMotionSettings::startGnome()
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, interfaceSchema, TRUE)
-                                     : nullptr;
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, interfaceSchema, TRUE) : nullptr;
     if (!schema)
         return;
     if (!g_settings_schema_has_key(schema, animationsKey)) {
@@ -86,9 +87,9 @@ void DesktopMotionSettings::startGnome()
     // GSettings tells of a change only to a key read after the handler was
     // connected, so the handler comes before the first read. Its signals come from
     // GLib's main context, which Qt's event loop runs on Linux.
-    m_gnome->handler =
-        g_signal_connect_data(m_gnome->settings, "changed", reinterpret_cast<GCallback>(&Gnome::notify),
-                              this, nullptr, GConnectFlags{});
+    m_gnome->handler = g_signal_connect_data(m_gnome->settings, "changed",
+                                             reinterpret_cast<GCallback>(&Gnome::notify), this,
+                                             nullptr, GConnectFlags{});
     m_reduced = m_gnome->animationsOff();
 }
 

@@ -7,7 +7,8 @@
 #include "views/ui/motion.h"
 
 AchievementsModel::AchievementsModel(QObject* parent)
-    : QObject(parent), m_celebration(Scheduler::main(), &CanberraSound::shared(), Motion::shared().preference())
+    : QObject(parent),
+      m_celebration(Scheduler::main(), &CanberraSound::shared(), Motion::shared().preference())
 {
     m_checkTimer.setInterval(checkMs);
     m_describeTimer.setInterval(describeMs);

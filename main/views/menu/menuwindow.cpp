@@ -3,8 +3,8 @@
 #include "logic/menu/menupanel.h"
 #include "views/ui/x11window.h"
 
-#include <QCursor>
 #include <QAccessible>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
