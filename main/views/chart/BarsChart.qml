@@ -135,12 +135,15 @@ Item {
             color: "white"
             font.pixelSize: 15
             font.weight: Font.DemiBold
+            // The lit bar and the chart's name say it.
+            Accessible.ignored: true
         }
         Text {
             text: chart.model.unit
             color: chart.unitColor
             font.pixelSize: 12
             font.weight: Font.DemiBold
+            Accessible.ignored: true
             y: hoverValue.baselineOffset - baselineOffset
         }
     }
