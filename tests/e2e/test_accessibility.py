@@ -6,8 +6,8 @@ usage: test_accessibility.py ROAMWISE
 
 With a seeded history, in English:
 
-1. The chart window's tree: the five periods as page tabs with their whole names,
-   the week selected; the headline as one text ("Average 1.71 km, Dec 26, 2026 –
+1. The chart window's tree: the five periods as page tabs with their whole names
+   in a tab list called "Period", the week selected; the headline as one text ("Average 1.71 km, Dec 26, 2026 –
    Jan 1, 2027"); the seven bars as list items named by day and value; the three
    window buttons as named push buttons.
 2. Tab reaches the selected period, Right selects the month: the tree says so, and
@@ -125,6 +125,8 @@ def chart_state(desktop, periods):
     chart = frame(desktop, "Roamwise")
     try:
         tablist = one(chart, "page tab list")
+        check(tablist["name"] == ("Period" if periods == PERIODS_EN else "Период"),
+              f"the tab list is called {tablist['name']!r}")
         tabs = tablist["children"]
         check([t["role"] for t in tabs] == ["page tab"] * 5, "the tab list holds other things")
         check([t["name"] for t in tabs] == periods, f"tabs {[t['name'] for t in tabs]}")

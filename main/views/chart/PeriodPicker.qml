@@ -9,6 +9,7 @@ CapsuleSegments {
 
     titles: model.titles
     accessibleNames: model.tabNames
+    accessibleName: model.ru ? "Период" : "Period"
     selection: model.period
     background: Qt.rgba(28 / 255, 28 / 255, 30 / 255, 1)
     onSelectionChanged: model.period = selection

@@ -20,6 +20,8 @@ FocusScope {
     /// What assistive tools call each segment (the full words where titles are
     /// short); the titles where not given.
     property var accessibleNames: titles
+    /// What assistive tools call the control as a whole.
+    property string accessibleName
     /// Fill of the capsule track.
     property color background: Qt.rgba(1, 1, 1, 0.06)
     /// How far the lens is lifted: 0 at rest, 1 lifted (a spring, so briefly
@@ -38,6 +40,7 @@ FocusScope {
     activeFocusOnTab: true
 
     Accessible.role: Accessible.PageTabList
+    Accessible.name: accessibleName
 
     /// Selects segment i as a tap does: lift, travel, and after a moment settle.
     /// Selecting the selected segment does nothing.
