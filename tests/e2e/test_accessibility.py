@@ -240,9 +240,9 @@ def run(desktop, roamwise):
     # 2. The keyboard: to the periods, the month; to the bars, the first one lit.
     desktop.run_tool(["xdotool", "windowfocus", "--sync", chart_window])
     keys(desktop, "Tab")
-    focused = [t["name"] for t in chart_state(desktop, PERIODS_EN)["tabs"]
-               if "focused" in t["states"]]
-    check(focused == ["Week"], f"Tab focused {focused}, not the selected period")
+    focused = lambda: [t["name"] for t in chart_state(desktop, PERIODS_EN)["tabs"]
+                       if "focused" in t["states"]]
+    until("Tab on the selected period", lambda: focused() == ["Week"])
     keys(desktop, "Right")
     month = until("the month after Right", lambda: (lambda s: s["selected"] == "Month" and s)(
         chart_state(desktop, PERIODS_EN)))
@@ -252,8 +252,9 @@ def run(desktop, roamwise):
     notes.append(f"Right: {month['selected']}, {month['headline']!r}")
 
     keys(desktop, "Tab", "Right")
-    lit = until("a bar lit from the keyboard", lambda: (lambda s: any(
-        "selected" in i["states"] for i in s["items"]) and s)(chart_state(desktop, PERIODS_EN)))
+    lit = until("a bar lit from the keyboard", lambda: (lambda s: "focused" in s["bars"]["states"]
+                and any("selected" in i["states"] for i in s["items"]) and s)(
+        chart_state(desktop, PERIODS_EN)))
     chosen = [i for i in lit["items"] if "selected" in i["states"]]
     first_moving = next(i for i in lit["items"] if not i["name"].endswith(": 0.00 km"))
     check(chosen == [first_moving], f"lit {[i['name'] for i in chosen]}, not the first bar "
@@ -270,7 +271,11 @@ def run(desktop, roamwise):
 
     # 3. The menu, read and driven from the keyboard.
     dbus_call(desktop, "ToggleMenu")
-    window(desktop, "^Roamwise menu$")
+    panel = window(desktop, "^Roamwise menu$")
+    # The panel takes the keyboard itself; keys sent before would go elsewhere.
+    until("the panel to take the keyboard", lambda: subprocess.run(
+        ["xdotool", "getwindowfocus"], env=desktop.tool_env(), capture_output=True,
+        text=True, timeout=10).stdout.strip() == panel)
     menu = frame(desktop, "Roamwise menu")
     rows = [(n["role"], n["name"], n["states"]) for n in walk(menu)
             if n["role"] in ("label", "menu item")]
