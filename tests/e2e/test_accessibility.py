@@ -14,7 +14,10 @@ With a seeded history, in English:
    the headline and the bars follow. Tab again reaches the bars, Right lights the
    first bar with a distance: its value label is drawn (focus-ring.png, with the
    ring round the plot, is left in the working folder) and the list is named by it.
-3. The menu panel's rows: the figures as text, the commands as menu items,
+3. The achievements window: Today and All as page tabs, Tab and Right select All,
+   whose medals (all celebrated as the window opened) are read with title, figure,
+   day and "new".
+4. The menu panel's rows: the figures as text, the commands as menu items,
    Notifications as a checked one. Down and Enter choose "Рус"
    from the keyboard; the chart window then names its periods in Russian.
 
@@ -269,7 +272,35 @@ def run(desktop, roamwise):
     check(ring > 0.05, f"no focus ring over the plot ({ring:.3f} orange)")
     notes.append(f"bars: {first_moving['name']!r} lit, ring {ring:.2f}")
 
-    # 3. The menu, read and driven from the keyboard.
+    # 3. The achievements window: Tab and Right to All, whose medals were all
+    # celebrated as the window opened.
+    dbus_call(desktop, "ShowAchievements")
+    ach_window = window(desktop, "^Achievements$")
+
+    def achievements():
+        ach = frame(desktop, "Achievements")
+        tabs = [(t["name"], "selected" in t["states"], "focused" in t["states"])
+                for t in walk(ach) if t["role"] == "page tab"]
+        cards = [n["name"] for n in walk(ach) if n["role"] == "list item"]
+        return tabs, cards
+
+    until("the achievements' tabs", lambda: achievements()[0], 20)
+    desktop.run_tool(["xdotool", "windowfocus", "--sync", ach_window])
+    keys(desktop, "Tab")
+    until("Tab on Today", lambda: achievements()[0] == [("Today", True, True),
+                                                        ("All Achievements", False, False)])
+    keys(desktop, "Right")
+    tabs, cards = until("All with its medals", lambda: (lambda t, c: t[1][1] and len(c) >= 3
+                                                        and (t, c))(*achievements()))
+    # Title, figure, day (or what the medal says instead), "new"; the catalogue's
+    # first medal first.
+    check(all(name.endswith(", new") and name.count(", ") >= 3 for name in cards)
+          and re.fullmatch(r"Eiffel Tower, 330 m, [A-Z][a-z]{2} \d{1,2}, \d{4}, new", cards[0]),
+          f"medal cards {cards}")
+    notes.append(f"achievements: {cards[0]!r} and {len(cards) - 1} more")
+    keys(desktop, "Escape")
+
+    # 4. The menu, read and driven from the keyboard.
     dbus_call(desktop, "ToggleMenu")
     panel = window(desktop, "^Roamwise menu$")
     # The panel takes the keyboard itself; keys sent before would go elsewhere.
