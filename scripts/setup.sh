@@ -33,6 +33,8 @@ packages=(
     # the pictures of scripts/screenshots.sh: a fixed date and time for the program,
     # and a wallpaper
     faketime feh
+    # what a screen reader reads: the accessibility bus and its Python reader
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
     # a throw-away certificate authority for the update check's local TLS server

@@ -1,6 +1,8 @@
 // The entry point of the windows module, which the program loads when its first
 // window opens.
 
+#include "platform/linux/desktopmotionsettings.h"
+#include "views/ui/motion.h"
 #include "windowhost.h"
 
 #include <QQmlEngineExtensionPlugin>
@@ -18,5 +20,9 @@ Q_IMPORT_QML_PLUGIN(Roamwise_CalibratePlugin)
 extern "C" Q_DECL_EXPORT QObject* roamwise_windows(const WindowSources* sources)
 {
     WindowHost::useSoftwareRendering();
-    return new WindowHost(*sources);
+    auto* host = new WindowHost(*sources);
+    // Every view of the module moves as little as the desktop asks, from the
+    // first window on and as the setting changes.
+    Motion::shared().setPreference(new DesktopMotionSettings(host));
+    return host;
 }

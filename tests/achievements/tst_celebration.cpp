@@ -1,7 +1,9 @@
 #include "fakescheduler.h"
 #include "logic/achievements/celebration.h"
 #include "logic/achievements/medals.h"
+#include "platform/motion.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <map>
@@ -195,6 +197,58 @@ private Q_SLOTS:
         QCOMPARE(timeline.revealed["day1"], 1.6);
         QVERIFY(cel.pending().isEmpty());
         QCOMPARE(cel.fresh().size(), 5);
+    }
+
+    // With motion reduced, the end state comes at once: every medal shown and
+    // badged, no card hidden or sparking, no confetti, and nothing left to run
+    // later; the sound still plays.
+    void reducedMotionShowsAtOnce()
+    {
+        FakeScheduler scheduler;
+        CountingSound sound;
+        FixedMotionPreference motion(true);
+        Celebration cel(scheduler, &sound, &motion);
+        QSignalSpy pending(&cel, &Celebration::pendingChanged);
+        QSignalSpy burst(&cel, &Celebration::burstChanged);
+        const QSet<QString> ids = firstMedals(3);
+
+        cel.start(ids);
+        QCOMPARE(cel.fresh(), ids);
+        QVERIFY(cel.pending().isEmpty());
+        QVERIFY(cel.burst().isEmpty());
+        QCOMPARE(cel.confetti(), 0);
+        QCOMPARE(sound.played, 1);
+        QVERIFY(scheduler.idle());
+        QCOMPARE(pending.count(), 0);
+        QCOMPARE(burst.count(), 0);
+    }
+
+    // Motion reduced in the middle of a celebration: the medals still waiting
+    // show at once, the one sparking stops, and the reveals still due do nothing.
+    // Back to full motion, the next celebration runs as ever.
+    void reducedMotionMidway()
+    {
+        FakeScheduler scheduler;
+        FixedMotionPreference motion(false);
+        Celebration cel(scheduler, nullptr, &motion);
+        cel.start(firstMedals(4));
+        scheduler.runUntil(0.6);
+        QCOMPARE(cel.burst(), QSet<QString>{"eiffel"});
+        QCOMPARE(cel.pending().size(), 3);
+
+        motion.setReduced(true);
+        QVERIFY(cel.pending().isEmpty());
+        QVERIFY(cel.burst().isEmpty());
+        scheduler.runUntil(60);
+        QVERIFY(cel.pending().isEmpty());
+        QVERIFY(cel.burst().isEmpty());
+        QCOMPARE(cel.fresh().size(), 4);
+
+        motion.setReduced(false);
+        const QSet<QString> more{"k5", "day1"};
+        cel.start(more);
+        QCOMPARE(cel.pending(), more);
+        QCOMPARE(cel.confetti(), 2);
     }
 
     // The object goes away mid-sequence: its outstanding reveals and burst ends

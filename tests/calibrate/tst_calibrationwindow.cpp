@@ -10,6 +10,7 @@
 
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Roamwise_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Roamwise_CalibratePlugin)
 

@@ -153,6 +153,83 @@ private Q_SLOTS:
         QVERIFY(model->hover().isEmpty());
     }
 
+    // Left and Right walk the bars that have a distance, from an end when none is
+    // lit, and stop at the ends; the pointer and the keyboard share one hover.
+    void hoverStep()
+    {
+        const auto lit = [this] {
+            QList<int> on;
+            const QVariantList bars = model->bars();
+            for (int i = 0; i < bars.size(); ++i) {
+                if (bars[i].toMap().value("hovered").toBool())
+                    on.append(i);
+            }
+            return on;
+        };
+        // The week Sun 5th .. Sat 11th: 1 km on Tue 7th, 4 on Thu 9th, 2 on Sat 11th.
+        model->hoverStep(1);
+        QCOMPARE(lit(), QList<int>{2});
+        model->hoverStep(1);
+        QCOMPARE(lit(), QList<int>{4});
+        model->hoverStep(1);
+        QCOMPARE(lit(), QList<int>{6});
+        QSignalSpy spy(model.get(), &ChartModel::changed);
+        model->hoverStep(1);
+        QCOMPARE(lit(), QList<int>{6});
+        QCOMPARE(spy.count(), 0);
+        model->hoverStep(-1);
+        QCOMPARE(lit(), QList<int>{4});
+        QCOMPARE(model->chartName(), QStringLiteral("Thu, Jan 9: 4.00 km"));
+
+        model->hoverAt(-1);
+        QCOMPARE(model->chartName(), QStringLiteral("Bars"));
+        model->hoverStep(-1);
+        QCOMPARE(lit(), QList<int>{6});
+        model->hoverAt(450);
+        model->hoverStep(-1);
+        QCOMPARE(lit(), QList<int>{2});
+    }
+
+    // What assistive tools read, per period and language: the headline as one
+    // sentence, the first bar's name, the whole name of the period.
+    void spokenTexts_data()
+    {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<bool>("ru");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("firstBar");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("D en") << 0 << false << "Total 2.00 km, Jan 11, 2025"
+                              << "12 AM: 0.00 km"
+                              << "Day";
+        QTest::newRow("W en") << 1 << false << "Average 1.40 km, Jan 5–11, 2025"
+                              << "Sun, Jan 5: 0.00 km"
+                              << "Week";
+        QTest::newRow("W ru") << 1 << true << "В среднем 1.40 км, 5—11 янв. 2025 г."
+                              << "вс, 5 янв.: 0.00 км"
+                              << "Неделя";
+        QTest::newRow("6M en") << 3 << false << "Average 1.40 km, Jul 15, 2024 – Jan 11, 2025"
+                               << "Jul 15–21, 2024: 0.00 km"
+                               << "Half-year";
+        QTest::newRow("Y ru") << 4 << true << "В среднем 1.40 км, 1 февр. 2024 г. – 11 янв. 2025 г."
+                              << "февраль 2024: 0.00 км"
+                              << "Год";
+    }
+    void spokenTexts()
+    {
+        QFETCH(int, period);
+        QFETCH(bool, ru);
+        QFETCH(QString, figure);
+        QFETCH(QString, firstBar);
+        QFETCH(QString, tab);
+        defaults.values.insert("lang", ru ? "ru" : "en");
+        model->setPeriod(period);
+        model->refresh();
+        QCOMPARE(model->spokenFigure(), figure);
+        QCOMPARE(model->bars().first().toMap().value("name").toString(), firstBar);
+        QCOMPARE(model->tabNames()[period], tab);
+    }
+
     void refreshesOnlyWhileActive()
     {
         QVERIFY(!model->active());

@@ -20,6 +20,16 @@ Item {
         background: "#1c1c1e"
     }
 
+    // Something else to hold the focus, after the capsule in the Tab order.
+    Rectangle {
+        id: other
+        objectName: "other"
+        y: 90
+        width: 20
+        height: 20
+        activeFocusOnTab: true
+    }
+
     SignalSpy {
         id: selectionSpy
         target: capsule
@@ -51,8 +61,11 @@ Item {
                       5000, "lens over the selected segment")
         }
 
-        // Every test starts on "W", with the lens resting there.
+        // Every test starts on "W", with the lens resting there, full motion and
+        // no focus.
         function init() {
+            desktopMotion.setReduced(false)
+            other.forceActiveFocus()
             capsule.selection = 1
             waitForRest()
             selectionSpy.clear()
@@ -119,6 +132,55 @@ Item {
             fuzzyCompare(labelOpacity(0), 1.0, 1e-9)
             fuzzyCompare(labelOpacity(1), 0.7, 1e-9)
             compare(capsule.lift, 0)
+        }
+
+        // Tab lands on the selected segment, which wears the ring; Left and Right
+        // select the neighbours (lifting and travelling as a tap does) and take
+        // the focus and the ring along; the ends hold.
+        function test_keyboard() {
+            const ring = () => [0, 1, 2, 3, 4].filter(i => findChild(segment(i), "focusRing").visible)
+            compare(ring(), [])
+            keyClick(Qt.Key_Tab)
+            verify(segment(1).activeFocus)
+            compare(ring(), [1])
+            keyClick(Qt.Key_Right)
+            compare(capsule.selection, 2)
+            compare(selectionSpy.count, 1)
+            verify(segment(2).activeFocus)
+            compare(ring(), [2])
+            tryVerify(() => capsule.lift > 0.5, 2000, "lens lifted")
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Left)
+            compare(capsule.selection, 0)
+            compare(selectionSpy.count, 3)
+            verify(segment(0).activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(selectionSpy.count, 3)
+            keyClick(Qt.Key_Tab)
+            verify(other.activeFocus)
+            compare(ring(), [])
+        }
+
+        // Less motion wanted: a tap or a key moves the lens there at once and
+        // never lifts it; the labels' emphasis jumps too.
+        function test_reducedMotionDoesNotSlide() {
+            desktopMotion.setReduced(true)
+            tap(3)
+            compare(capsule.selection, 3)
+            compare(Math.abs(centreOf(lens()) - centreOf(segment(3))) < 1e-6, true)
+            fuzzyCompare(labelOpacity(3), 1.0, 1e-9)
+            fuzzyCompare(labelOpacity(1), 0.7, 1e-9)
+            capsule.forceActiveFocus()
+            keyClick(Qt.Key_Left)
+            compare(capsule.selection, 2)
+            compare(Math.abs(centreOf(lens()) - centreOf(segment(2))) < 1e-6, true)
+            let highest = 0
+            for (let i = 0; i < 20; ++i) {
+                wait(16)
+                highest = Math.max(highest, capsule.lift)
+            }
+            compare(highest, 0)
         }
 
         // A segment answers inside its capsule only: its square corner does not.

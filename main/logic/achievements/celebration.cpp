@@ -1,15 +1,41 @@
 #include "celebration.h"
 
 #include "medals.h"
+#include "platform/motion.h"
 #include "platform/scheduler.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
-Celebration::Celebration(Scheduler& scheduler, EventSound* sound, QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_sound(sound)
-{}
+Celebration::Celebration(Scheduler& scheduler, EventSound* sound, MotionPreference* motion,
+                         QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_sound(sound), m_motion(motion)
+{
+    if (m_motion) {
+        connect(m_motion, &MotionPreference::changed, this, [this] {
+            if (reducedMotion())
+                showAll();
+        });
+    }
+}
+
+bool Celebration::reducedMotion() const
+{
+    return m_motion && m_motion->reduced();
+}
+
+void Celebration::showAll()
+{
+    if (!m_pending.isEmpty()) {
+        m_pending.clear();
+        Q_EMIT pendingChanged();
+    }
+    if (!m_burst.isEmpty()) {
+        m_burst.clear();
+        Q_EMIT burstChanged();
+    }
+}
 
 void Celebration::start(const QStringList& ids)
 {
@@ -27,6 +53,15 @@ void Celebration::start(const QSet<QString>& ids)
     }
     const int n = int(order.size());
     const double step = gap(n);
+
+    if (reducedMotion()) {
+        // The end state at once: the medals shown and badged, nothing flying.
+        m_fresh.unite(ids);
+        Q_EMIT freshChanged();
+        if (m_sound)
+            m_sound->play("complete");
+        return;
+    }
 
     // Hidden before the confetti starts, so no card shows for a frame first.
     m_pending.unite(ids);
@@ -51,6 +86,9 @@ void Celebration::start(const QSet<QString>& ids)
 
 void Celebration::reveal(const QString& id)
 {
+    // Motion was reduced meanwhile: every medal is shown already, without sparks.
+    if (reducedMotion())
+        return;
     m_pending.remove(id);
     m_burst.insert(id);
     Q_EMIT pendingChanged();

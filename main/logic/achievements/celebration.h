@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 class EventSound;
+class MotionPreference;
 class Scheduler;
 
 /// The sequencer of one achievements window's medal reveals. start() hides the
@@ -16,6 +18,10 @@ class Scheduler;
 /// The three id sets drive the medal cards: pending -> hidden, burst -> sparks,
 /// fresh -> the "New" badge. fresh only grows, so the badges last as long as this
 /// object (a new window content brings a new one).
+///
+/// Where the desktop asks for less motion, start() shows the medals at once: no
+/// hidden wait, no sparks, no confetti; the badge and the sound stay. Motion
+/// reduced in the middle of a celebration shows the medals still waiting.
 ///
 /// Delayed steps are handed to a Scheduler and never cancelled; each holds this
 /// object weakly and does nothing once it is gone.
@@ -49,8 +55,9 @@ public:
     static constexpr double confettiMax = 4.0;
 
     /// sound may be null (no sound); both must outlive every task scheduled.
+    /// motion may be null (full motion).
     explicit Celebration(Scheduler& scheduler, EventSound* sound = nullptr,
-                         QObject* parent = nullptr);
+                         MotionPreference* motion = nullptr, QObject* parent = nullptr);
 
     const QSet<QString>& pending() const { return m_pending; }
     const QSet<QString>& burst() const { return m_burst; }
@@ -78,12 +85,16 @@ Q_SIGNALS:
 private:
     void reveal(const QString& id);
     void endBurst(const QString& id);
+    bool reducedMotion() const;
+    /// Every medal waiting is shown, and no sparks play.
+    void showAll();
     /// In catalogue order where ids are medals, then the rest by name, so lists
     /// handed to QML are stable.
     static QStringList sorted(const QSet<QString>& ids);
 
     Scheduler& m_scheduler;
     EventSound* m_sound;
+    QPointer<MotionPreference> m_motion;
     QSet<QString> m_pending;
     QSet<QString> m_burst;
     QSet<QString> m_fresh;

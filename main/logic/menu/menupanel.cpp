@@ -135,6 +135,7 @@ QVariantList MenuPanel::rowData() const
         QVariantMap map{
             {QStringLiteral("title"), row.title},
             {QStringLiteral("check"), row.check},
+            {QStringLiteral("toggle"), row.toggle},
             {QStringLiteral("separator"), row.separator},
             {QStringLiteral("dim"), row.dim},
             {QStringLiteral("bold"), row.bold},

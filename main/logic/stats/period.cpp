@@ -8,14 +8,17 @@ struct PeriodNames
     const char16_t* raw;
     const char16_t* ru;
     const char16_t* en;
+    /// The whole word, for assistive tools that read the picker aloud.
+    const char16_t* fullRu;
+    const char16_t* fullEn;
 };
 
 constexpr std::array<PeriodNames, 5> names{{
-    {Period::day, u"day", u"ДН", u"D"},
-    {Period::week, u"week", u"НЕД", u"W"},
-    {Period::month, u"month", u"МЕС", u"M"},
-    {Period::half, u"half", u"6 МЕС", u"6M"},
-    {Period::year, u"year", u"ГОД", u"Y"},
+    {Period::day, u"day", u"ДН", u"D", u"День", u"Day"},
+    {Period::week, u"week", u"НЕД", u"W", u"Неделя", u"Week"},
+    {Period::month, u"month", u"МЕС", u"M", u"Месяц", u"Month"},
+    {Period::half, u"half", u"6 МЕС", u"6M", u"Полгода", u"Half-year"},
+    {Period::year, u"year", u"ГОД", u"Y", u"Год", u"Year"},
 }};
 
 const PeriodNames& namesOf(Period period)
@@ -43,4 +46,10 @@ QString label(Period period, bool ru)
 {
     const PeriodNames& n = namesOf(period);
     return QString::fromUtf16(ru ? n.ru : n.en);
+}
+
+QString fullName(Period period, bool ru)
+{
+    const PeriodNames& n = namesOf(period);
+    return QString::fromUtf16(ru ? n.fullRu : n.fullEn);
 }

@@ -19,3 +19,6 @@ QString rawValue(Period period);
 std::optional<Period> periodFromRawValue(QStringView raw);
 /// The short text of the period picker, in Russian or English.
 QString label(Period period, bool ru);
+/// The period as a whole word ("Half-year", "Полгода"), as assistive tools read
+/// the picker's segment.
+QString fullName(Period period, bool ru);

@@ -9,3 +9,11 @@ add_library(roamwise_desktopsettings STATIC
 )
 target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform PRIVATE PkgConfig::GIO)
 roamwise_strict(roamwise_desktopsettings)
+
+# Whether the desktop wants less motion (GNOME's enable-animations, KDE's
+# AnimationDurationFactor), for the windows module.
+add_library(roamwise_desktopmotion STATIC
+    linux/desktopmotionsettings.cpp linux/desktopmotionsettings.h
+)
+target_link_libraries(roamwise_desktopmotion PUBLIC roamwise_platform PRIVATE PkgConfig::GIO)
+roamwise_strict(roamwise_desktopmotion)

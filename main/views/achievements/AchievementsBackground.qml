@@ -1,5 +1,6 @@
 import QtQuick
 import Roamwise.Achievements
+import Roamwise.Ui
 
 // The stage: black, soft light beams from the top centre darkening towards the
 // bottom (or the "AchBackground" picture), and the fireflies drifting under the
@@ -7,7 +8,7 @@ import Roamwise.Achievements
 Item {
     id: stage
 
-    /// Fireflies animate while true.
+    /// Fireflies animate while true, and the desktop does not ask for less motion.
     property bool running: true
 
     BackdropPicture {
@@ -17,6 +18,6 @@ Item {
     Fireflies {
         objectName: "fireflies"
         anchors.fill: parent
-        running: stage.running
+        running: stage.running && !Motion.reduced
     }
 }

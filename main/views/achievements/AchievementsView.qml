@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Roamwise.Achievements
+import Roamwise.Ui
 
 // One content of the achievements window: the stage, the tabs over it and the
 // confetti over everything. Made anew by the window host when unseen medals
@@ -24,6 +25,8 @@ Item {
     /// The first frame is on screen and the unseen medals are being celebrated.
     property bool begun: false
     readonly property AchievementsModel model: achModel
+    /// The interface language is Russian.
+    readonly property bool ru: achModel.ru
 
     AchievementsModel {
         id: achModel
@@ -42,10 +45,12 @@ Item {
         onTabPicked: index => view.tab = index
     }
 
-    // Over everything, taking no input: clicks reach the medals beneath.
+    // Over everything, taking no input: clicks reach the medals beneath. Less
+    // motion wanted, none is thrown, and what is in the air goes.
     ConfettiView {
         objectName: "confetti"
         anchors.fill: parent
+        visible: !Motion.reduced
         duration: achModel.celebration.confettiDuration
         trigger: achModel.celebration.confetti
     }

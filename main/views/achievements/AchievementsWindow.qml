@@ -16,6 +16,7 @@ SecondaryWindow {
     // The stage is drawn for 720 x 509 and stretches to any size; the medal rows
     // take fewer cards when narrower, down to the shared frame's least width.
     minimumHeight: 509
+    ru: current.item ? current.item.ru : false
 
     /// Replaces the content with a new one that opens on tab: a new celebration
     /// for medals that arrived while the window was open.

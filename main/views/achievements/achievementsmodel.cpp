@@ -4,9 +4,11 @@
 #include "logic/achievements/tabtexts.h"
 #include "logic/language/language.h"
 #include "platform/scheduler.h"
+#include "views/ui/motion.h"
 
 AchievementsModel::AchievementsModel(QObject* parent)
-    : QObject(parent), m_celebration(Scheduler::main(), &CanberraSound::shared())
+    : QObject(parent),
+      m_celebration(Scheduler::main(), &CanberraSound::shared(), Motion::shared().preference())
 {
     m_checkTimer.setInterval(checkMs);
     m_describeTimer.setInterval(describeMs);

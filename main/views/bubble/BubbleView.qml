@@ -19,7 +19,9 @@ Item {
     implicitHeight: capsule.height + 30 + 48
 
     // Scale and opacity per phase, reached by an ease-out pop, a spring and an
-    // ease-in leave. The spring picks up wherever the pop left off.
+    // ease-in leave. The spring picks up wherever the pop left off. Where the
+    // desktop asks for less motion the bubble keeps its full size and only fades
+    // in and out.
     property real popScale: 0.04
     property real popOpacity: 0
     readonly property real shownScale: phase === 2 ? spring.value : popScale
@@ -46,6 +48,10 @@ Item {
     function go(scaleTo, opacityTo, seconds, curve) {
         tween.stop()
         fade.stop()
+        if (Motion.reduced) {
+            popScale = 1
+            scaleTo = 1
+        }
         tween.to = scaleTo
         tween.duration = seconds * 1000
         tween.easing.bezierCurve = curve
@@ -67,7 +73,7 @@ Item {
             popOpacity = 1
             spring.animated = false
             spring.target = popScale
-            spring.animated = true
+            spring.animated = !Motion.reduced
             spring.target = 1
         } else if (phase === 3) {
             popScale = shownScale

@@ -1,5 +1,6 @@
 import QtQuick
 import Roamwise.Frame
+import Roamwise.Ui
 
 // Measures one display: by its diagonal, typed in inches, or by a bank card held
 // against the screen. Save keeps the width for this display; Reset goes back to
@@ -17,6 +18,7 @@ SecondaryWindow {
     readonly property color grey: "#8e8e93"
 
     title: model.title
+    ru: model.ru
     width: 640
     height: 540
     minimumWidth: 560
@@ -77,6 +79,8 @@ SecondaryWindow {
                     // The quickest way: type the diagonal as the window opens.
                     focus: true
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: win.model.ru ? "Диагональ в дюймах" : "Diagonal in inches"
                     onTextEdited: win.candidate = win.model.widthFromDiagonal(text)
                 }
             }
@@ -111,6 +115,9 @@ SecondaryWindow {
             objectName: "ruler"
             width: parent.width
             label: win.model.cardLabel
+            widthMm: px => win.model.widthFromCard(px)
+            endNames: win.model.ru ? ["Левый край карты", "Правый край карты"]
+                                   : ["Left edge of the card", "Right edge of the card"]
             Component.onCompleted: length = win.model.cardPixels(win.model.usedMm)
             onAdjusted: {
                 diagonal.text = ""
@@ -160,6 +167,14 @@ SecondaryWindow {
         height: 32
         radius: height / 2
         opacity: enabled ? 1 : 0.4
+        activeFocusOnTab: enabled
+        Accessible.role: Accessible.Button
+        Accessible.name: label.text
+        Accessible.focusable: enabled
+        Accessible.onPressAction: if (enabled) capsule.clicked()
+        Keys.onSpacePressed: capsule.clicked()
+        Keys.onReturnPressed: capsule.clicked()
+        Keys.onEnterPressed: capsule.clicked()
         color: prominent ? win.orange
                          : Qt.rgba(1, 1, 1, area.containsMouse && enabled ? 0.18 : 0.12)
         Text {
@@ -168,6 +183,11 @@ SecondaryWindow {
             color: "white"
             font.pixelSize: 14
             font.weight: Font.DemiBold
+            Accessible.ignored: true
+        }
+        FocusRing {
+            visible: capsule.activeFocus
+            controlRadius: capsule.radius
         }
         MouseArea {
             id: area
@@ -183,8 +203,10 @@ SecondaryWindow {
             win.candidate = 0
     }
 
+    // Enter saves from anywhere but Reset, which it presses.
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !resetButton.activeFocus
         onActivated: win.saveMeasured()
     }
 
@@ -192,6 +214,7 @@ SecondaryWindow {
         anchors { right: parent.right; bottom: parent.bottom; margins: 24 }
         spacing: 10
         Capsule {
+            id: resetButton
             objectName: "reset"
             text: win.model.ru ? "Сбросить" : "Reset"
             enabled: win.model.userSet

@@ -1,4 +1,5 @@
 import QtQuick
+import Roamwise.Ui
 
 // A bar between two marks whose ends are dragged until they meet the short
 // edges of a bank card held flat against the screen. length is the distance
@@ -12,6 +13,11 @@ Item {
     property string label: "85.60 mm"
     /// The user dragged an end.
     signal adjusted()
+    /// The display's width in millimetres that a length of the ruler measures;
+    /// what assistive tools read as each end's value.
+    property var widthMm: px => 0
+    /// What assistive tools call the two ends.
+    property var endNames: ["Left end", "Right end"]
 
     readonly property color orange: Qt.rgba(0.93, 0.39, 0.20, 1)
     readonly property real handle: 22
@@ -74,6 +80,28 @@ Item {
             color: drag.pressed ? "white" : Qt.rgba(0.92, 0.92, 0.94, 1)
             border.color: ruler.orange
             border.width: 3
+
+            // A slider for the keyboard and assistive tools: Tab reaches each
+            // end, Left and Right move it outwards or inwards by two pixels (the
+            // other end follows, the marks stay centred), and its value is the
+            // width it measures. Qt reads value and its bounds by these names.
+            readonly property real value: ruler.widthMm(ruler.length)
+            readonly property real minimumValue: ruler.widthMm(ruler.handle * 2)
+            readonly property real maximumValue: ruler.widthMm(ruler.width - ruler.handle)
+            readonly property real stepSize: 0
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Slider
+            Accessible.name: ruler.endNames[index]
+            Accessible.focusable: true
+            Accessible.onIncreaseAction: ruler.setLength(ruler.length + 2)
+            Accessible.onDecreaseAction: ruler.setLength(ruler.length - 2)
+            Keys.onLeftPressed: ruler.setLength(ruler.length + (isRight ? -2 : 2))
+            Keys.onRightPressed: ruler.setLength(ruler.length + (isRight ? 2 : -2))
+
+            FocusRing {
+                visible: knob.activeFocus
+                controlRadius: knob.width / 2
+            }
 
             MouseArea {
                 id: drag

@@ -2,8 +2,9 @@ import QtQuick
 import Roamwise.Ui
 
 // The bars of one summary over a time axis, with kilometre ticks at the trailing
-// edge. Pointing at a bar lights it up and shows its value above it. Every
-// position comes from the model; this only draws.
+// edge. Pointing at a bar lights it up and shows its value above it; so do Left
+// and Right while the chart has the keyboard focus. Every position comes from
+// the model; this only draws.
 Item {
     id: chart
 
@@ -14,6 +15,18 @@ Item {
     readonly property color unitColor: Qt.rgba(0.557, 0.557, 0.576, 1)
     readonly property var hover: model.hover
     readonly property bool hovering: hover.x !== undefined
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.List
+    Accessible.name: model.chartName
+    Accessible.focusable: true
+    Keys.onLeftPressed: model.hoverStep(-1)
+    Keys.onRightPressed: model.hoverStep(1)
+    // The keyboard's bar goes with the focus, as the pointer's goes when it leaves.
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            model.hoverAt(-1)
+    }
 
     onWidthChanged: model.size = Qt.size(width, height)
     onHeightChanged: model.size = Qt.size(width, height)
@@ -37,6 +50,7 @@ Item {
                 text: modelData.text
                 color: chart.unitColor
                 font.pixelSize: 10
+                Accessible.ignored: true
             }
         }
     }
@@ -66,6 +80,9 @@ Item {
             height: modelData.height
             color: modelData.hovered ? chart.hoverColor : chart.orange
             radius: Math.min(3, width / 4)
+            Accessible.role: Accessible.ListItem
+            Accessible.name: modelData.name
+            Accessible.selected: modelData.hovered
         }
     }
 
@@ -79,6 +96,7 @@ Item {
             text: modelData.text
             color: chart.unitColor
             font.pixelSize: 11
+            Accessible.ignored: true
         }
     }
 
@@ -91,9 +109,22 @@ Item {
         onExited: chart.model.hoverAt(-1)
     }
 
+    // Round the plot while the keyboard moves between the bars.
+    Item {
+        x: chart.model.plot.x
+        y: chart.model.plot.y
+        width: chart.model.plot.width
+        height: chart.model.plot.height
+        FocusRing {
+            visible: chart.activeFocus
+            controlRadius: 6
+        }
+    }
+
     // The value above the hovered bar; it never takes the pointer.
     Row {
         visible: chart.hovering
+        Accessible.ignored: true
         spacing: 6
         x: chart.hovering ? chart.hover.labelX - width / 2 : 0
         y: chart.hovering ? chart.hover.labelY - height / 2 : 0
@@ -104,12 +135,15 @@ Item {
             color: "white"
             font.pixelSize: 15
             font.weight: Font.DemiBold
+            // The lit bar and the chart's name say it.
+            Accessible.ignored: true
         }
         Text {
             text: chart.model.unit
             color: chart.unitColor
             font.pixelSize: 12
             font.weight: Font.DemiBold
+            Accessible.ignored: true
             y: hoverValue.baselineOffset - baselineOffset
         }
     }

@@ -8,12 +8,17 @@ Column {
 
     spacing: 2
 
+    // One sentence for assistive tools; the pieces it is drawn from are not read.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: header.model.spokenFigure
+
     Text {
         objectName: "headline"
         text: header.model.headline
         color: "#8e8e93"
         font.pixelSize: 13
         font.weight: Font.DemiBold
+        Accessible.ignored: true
     }
 
     Row {
@@ -26,6 +31,7 @@ Column {
             color: "white"
             font.pixelSize: 44
             font.weight: Font.DemiBold
+            Accessible.ignored: true
         }
         Text {
             objectName: "unit"
@@ -33,6 +39,7 @@ Column {
             color: "#8e8e93"
             font.pixelSize: 20
             font.weight: Font.DemiBold
+            Accessible.ignored: true
             // On the figure's baseline.
             y: figure.baselineOffset - baselineOffset
         }
@@ -44,5 +51,6 @@ Column {
         color: "#8e8e93"
         font.pixelSize: 15
         font.weight: Font.DemiBold
+        Accessible.ignored: true
     }
 }

@@ -9,6 +9,8 @@ Item {
     property alias store: chartModel.store
     property alias defaults: chartModel.defaults
     property alias active: chartModel.active
+    /// The interface language is Russian.
+    readonly property alias ru: chartModel.ru
     /// The title area above, which the content reaches under.
     property real topInset: 53
 

@@ -10,8 +10,10 @@ SecondaryWindow {
     required property var defaults
 
     title: "Roamwise"
+    ru: chartView.ru
 
     ChartView {
+        id: chartView
         anchors.fill: parent
         store: win.store
         defaults: win.defaults

@@ -36,6 +36,8 @@ Row {
             font: metrics.font
             width: /[0-9]/.test(modelData) ? figure.digitWidth : implicitWidth
             horizontalAlignment: Text.AlignHCenter
+            // A digit alone says nothing; the header reads the figure whole.
+            Accessible.ignored: true
         }
     }
 }

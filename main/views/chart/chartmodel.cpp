@@ -103,6 +103,55 @@ QStringList ChartModel::titles() const
     return list;
 }
 
+QStringList ChartModel::tabNames() const
+{
+    QStringList list;
+    for (const Period p : allPeriods)
+        list.append(fullName(p, ru()));
+    return list;
+}
+
+QString ChartModel::spokenFigure() const
+{
+    if (!m_summary)
+        return {};
+    // The caption is shouted in capitals on screen; read aloud it is a word.
+    const QString caption = m_summary->headline().toLower();
+    const QString word = caption.isEmpty() ? caption : caption.left(1).toUpper() + caption.mid(1);
+    return QStringLiteral("%1 %2 %3, %4").arg(word, value(), unit(), range());
+}
+
+QString ChartModel::chartName() const
+{
+    const int i = hoveredIndex();
+    if (i >= 0)
+        return barName(i);
+    return ru() ? QStringLiteral("Столбцы") : QStringLiteral("Bars");
+}
+
+QString ChartModel::barName(int index) const
+{
+    const Bar& bar = m_summary->bars()[index];
+    const DateTexts texts(ru(), bar.date().timeZone());
+    QString when;
+    switch (m_summary->unit()) {
+    case TimeUnit::hour:
+        when = texts.df(ru() ? QStringLiteral("HH:mm") : QStringLiteral("h a"), bar.date());
+        break;
+    case TimeUnit::day:
+        when = texts.df(ru() ? QStringLiteral("EEE, d MMM") : QStringLiteral("EEE, MMM d"),
+                        bar.date());
+        break;
+    case TimeUnit::weekOfYear:
+        when = texts.fmtRange(bar.date(), bar.date().addDays(6));
+        break;
+    case TimeUnit::month:
+        when = texts.df(QStringLiteral("LLLL y"), bar.date());
+        break;
+    }
+    return QStringLiteral("%1: %2 %3").arg(when, valueText(bar.km()), unit());
+}
+
 QString ChartModel::headline() const
 {
     return m_summary ? m_summary->headline() : QString();
@@ -210,7 +259,8 @@ QVariantList ChartModel::bars() const
                                 {QStringLiteral("y"), r.y()},
                                 {QStringLiteral("width"), r.width()},
                                 {QStringLiteral("height"), r.height()},
-                                {QStringLiteral("hovered"), i == hovered}});
+                                {QStringLiteral("hovered"), i == hovered},
+                                {QStringLiteral("name"), barName(i)}});
     }
     return list;
 }
@@ -241,7 +291,25 @@ QVariantMap ChartModel::hover() const
             {QStringLiteral("height"), r->height()},
             {QStringLiteral("labelX"), r->center().x()},
             {QStringLiteral("labelY"), BarsGeometry::labelCentreY(*r)},
-            {QStringLiteral("value"), valueText(m_summary->bars()[i].km())}};
+            {QStringLiteral("value"), valueText(m_summary->bars()[i].km())},
+            {QStringLiteral("name"), barName(i)}};
+}
+
+void ChartModel::hoverStep(int direction)
+{
+    if (!m_summary || direction == 0)
+        return;
+    const QList<Bar>& bars = m_summary->bars();
+    const int step = direction > 0 ? 1 : -1;
+    const int from = hoveredIndex();
+    int i = from >= 0 ? from + step : (step > 0 ? 0 : int(bars.size()) - 1);
+    // As with the pointer, a bar of 0 km is never hovered.
+    while (i >= 0 && i < bars.size() && bars[i].km() <= 0)
+        i += step;
+    if (i < 0 || i >= bars.size())
+        return;
+    m_hovered = bars[i].date().toMSecsSinceEpoch();
+    Q_EMIT changed();
 }
 
 void ChartModel::hoverAt(double x)

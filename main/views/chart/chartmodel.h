@@ -30,6 +30,15 @@ class ChartModel : public QObject
     Q_PROPERTY(int period READ period WRITE setPeriod NOTIFY changed)
     /// The picker's labels in the interface language.
     Q_PROPERTY(QStringList titles READ titles NOTIFY changed)
+    /// The periods as whole words ("Half-year"), as assistive tools read the picker.
+    Q_PROPERTY(QStringList tabNames READ tabNames NOTIFY changed)
+    /// Headline, figure, unit and range as one sentence for assistive tools:
+    /// "Average 1.50 km, Dec 11–17, 2026".
+    Q_PROPERTY(QString spokenFigure READ spokenFigure NOTIFY changed)
+    /// What assistive tools call the bars as a whole.
+    Q_PROPERTY(QString chartName READ chartName NOTIFY changed)
+    /// The interface language is Russian.
+    Q_PROPERTY(bool ru READ ru NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     /// The figure, "%.2f".
     Q_PROPERTY(QString value READ value NOTIFY changed)
@@ -38,7 +47,8 @@ class ChartModel : public QObject
     Q_PROPERTY(QString range READ range NOTIFY changed)
     /// The chart item's size; the plot is laid out inside it.
     Q_PROPERTY(QSizeF size READ size WRITE setSize NOTIFY changed)
-    /// Bars: {x, y, width, height, hovered}, in the chart item's coordinates.
+    /// Bars: {x, y, width, height, hovered, name}, in the chart item's coordinates;
+    /// name is the bar's label and value ("Thu, Dec 17: 1.50 km").
     Q_PROPERTY(QVariantList bars READ bars NOTIFY changed)
     /// Kilometre ticks at the trailing edge: {y, text}.
     Q_PROPERTY(QVariantList ticks READ ticks NOTIFY changed)
@@ -46,7 +56,7 @@ class ChartModel : public QObject
     Q_PROPERTY(QVariantList labels READ labels NOTIFY changed)
     /// The plot area, where the bars stand.
     Q_PROPERTY(QRectF plot READ plot NOTIFY changed)
-    /// The hovered bar: {x, y, width, height, labelX, labelY, value}, or empty.
+    /// The hovered bar: {x, y, width, height, labelX, labelY, value, name}, or empty.
     Q_PROPERTY(QVariantMap hover READ hover NOTIFY changed)
 public:
     explicit ChartModel(QObject* parent = nullptr);
@@ -60,6 +70,10 @@ public:
     int period() const { return m_period; }
     void setPeriod(int index);
     QStringList titles() const;
+    QStringList tabNames() const;
+    QString spokenFigure() const;
+    QString chartName() const;
+    bool ru() const;
     QString headline() const;
     QString value() const;
     QString unit() const;
@@ -74,6 +88,10 @@ public:
 
     /// The pointer is at x over the chart; -1 or a point outside: it left.
     Q_INVOKABLE void hoverAt(double x);
+    /// The keyboard's Left (-1) and Right (+1): the hover moves to the neighbouring
+    /// bar that can be hovered (not 0 km), from the first or last one where none
+    /// is hovered; it stays at the ends.
+    Q_INVOKABLE void hoverStep(int direction);
     /// A new summary now.
     Q_INVOKABLE void refresh();
 
@@ -87,8 +105,8 @@ Q_SIGNALS:
 
 private:
     void layout();
-    bool ru() const;
     int hoveredIndex() const;
+    QString barName(int index) const;
 
     Store* m_store = nullptr;
     Defaults* m_defaults = nullptr;

@@ -12,6 +12,11 @@ Window {
     default property alias content: body.data
     /// Height of the title area the content reaches under.
     readonly property int titleAreaHeight: 53
+    /// The interface language is Russian (the window buttons' names follow it).
+    property bool ru: false
+    /// The window buttons' names for assistive tools: close, minimise, zoom.
+    readonly property var buttonNames: ru ? ["Закрыть", "Свернуть", "Развернуть"]
+                                          : ["Close", "Minimise", "Zoom"]
 
     width: 720
     height: 509
@@ -41,6 +46,8 @@ Window {
         color: "white"
         font.pixelSize: 13
         font.weight: Font.DemiBold
+        // The window's own name says it.
+        Accessible.ignored: true
         anchors.horizontalCenter: parent.horizontalCenter
         y: 25 - height / 2
     }
@@ -52,32 +59,37 @@ Window {
         y: 19
         spacing: 8
         property bool hovered: closeButton.hovered || minButton.hovered || zoomButton.hovered
+        property bool focused: closeButton.activeFocus || minButton.activeFocus
+                               || zoomButton.activeFocus
 
         WindowButton {
             id: closeButton
             objectName: "closeButton"
+            accessibleName: win.buttonNames[0]
             tint: "#ff5f57"
             glyph: "close"
             active: win.active || buttons.hovered
-            showGlyph: buttons.hovered
+            showGlyph: buttons.hovered || buttons.focused
             onClicked: win.close()
         }
         WindowButton {
             id: minButton
             objectName: "minimiseButton"
+            accessibleName: win.buttonNames[1]
             tint: "#febc2e"
             glyph: "minimise"
             active: win.active || buttons.hovered
-            showGlyph: buttons.hovered
+            showGlyph: buttons.hovered || buttons.focused
             onClicked: win.showMinimized()
         }
         WindowButton {
             id: zoomButton
             objectName: "zoomButton"
+            accessibleName: win.buttonNames[2]
             tint: "#28c840"
             glyph: "zoom"
             active: win.active || buttons.hovered
-            showGlyph: buttons.hovered
+            showGlyph: buttons.hovered || buttons.focused
             onClicked: win.visibility === Window.Maximized ? win.showNormal() : win.showMaximized()
         }
     }

@@ -1,7 +1,9 @@
 import QtQuick
+import Roamwise.Ui
 
 // One of the three round window buttons: its colour while the window is active,
-// grey otherwise, and its symbol while the pointer is over the group.
+// grey otherwise, and its symbol while the pointer is over the group or the
+// keyboard is on it. Tab reaches it; Enter or Space presses it.
 Item {
     id: button
 
@@ -11,10 +13,26 @@ Item {
     property bool active: true
     property bool showGlyph: false
     readonly property alias hovered: area.containsMouse
+    /// What assistive tools call it ("Close"), in the interface language.
+    property string accessibleName
     signal clicked()
 
     width: 12
     height: 12
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
+
+    FocusRing {
+        visible: button.activeFocus
+        controlRadius: button.width / 2
+    }
 
     Rectangle {
         anchors.fill: parent

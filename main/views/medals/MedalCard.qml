@@ -23,6 +23,21 @@ Item {
     /// Interface language of the badge.
     property bool ru: false
 
+    // Read as one item: the title, the figure, the day it was earned, and "new".
+    Accessible.role: Accessible.ListItem
+    Accessible.name: {
+        const d = card.def || {}
+        const parts = [d.title || ""]
+        const figure = [d.value || "", d.unit || ""].join(" ").trim()
+        if (figure !== "")
+            parts.push(figure)
+        if (card.date !== "")
+            parts.push(card.date)
+        if (card.isNew)
+            parts.push(card.ru ? "новая" : "new")
+        return parts.join(", ")
+    }
+
     width: 112
     implicitHeight: stack.implicitHeight
     height: implicitHeight
@@ -106,6 +121,7 @@ Item {
                 font.weight: Font.DemiBold
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
             }
 
             Text {
@@ -117,6 +133,7 @@ Item {
                 font.pixelSize: 11
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
             }
 
             Rectangle {
@@ -135,6 +152,7 @@ Item {
                     color: "white"
                     font.pixelSize: 10
                     font.bold: true
+                    Accessible.ignored: true
                 }
             }
         }

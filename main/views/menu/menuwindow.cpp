@@ -3,6 +3,7 @@
 #include "logic/menu/menupanel.h"
 #include "views/ui/x11window.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -71,6 +72,12 @@ void MenuWindow::popUp(const QRect& under)
         at = MenuPanel::placeUnder(under, size, workAreaAt(under.center()));
     }
     setPosition(at.toPoint());
+    // Qt lists no popup among the windows assistive tools can reach: while one
+    // listens, the panel is a tool window instead, as much outside the window
+    // manager's reach, so that a screen reader finds its rows.
+    const Qt::WindowType type = QAccessible::isActive() ? Qt::Tool : Qt::Popup;
+    if (this->type() != type)
+        setFlags((flags() & ~Qt::WindowType_Mask) | type);
     show();
     dropTransientParent(this);
     // The clear margin around the card (its shadow's room) may lie over the

@@ -3,8 +3,13 @@ import Roamwise.Ui
 
 // A capsule of equal segments, one per title, with a glassy lens behind the
 // selected one. A tap on another segment lifts the lens, carries it over and
-// sets it down again, each step on a spring of its own.
-Item {
+// sets it down again, each step on a spring of its own. Where the desktop asks
+// for less motion, the lens jumps to the tapped segment and does not lift.
+//
+// For the keyboard and assistive tools it is a list of page tabs: Tab reaches
+// the selected one, Left and Right select the neighbour, and the focused tab
+// wears the focus ring.
+FocusScope {
     id: root
 
     /// Index of the selected segment. A tap sets it and selectionChanged tells
@@ -12,6 +17,11 @@ Item {
     property int selection: 0
     /// One segment per title, left to right.
     property var titles: []
+    /// What assistive tools call each segment (the full words where titles are
+    /// short); the titles where not given.
+    property var accessibleNames: titles
+    /// What assistive tools call the control as a whole.
+    property string accessibleName
     /// Fill of the capsule track.
     property color background: Qt.rgba(1, 1, 1, 0.06)
     /// How far the lens is lifted: 0 at rest, 1 lifted (a spring, so briefly
@@ -27,12 +37,20 @@ Item {
 
     implicitWidth: 2 * inset + count * 44 + Math.max(count - 1, 0) * spacing
     implicitHeight: 2 * inset + 28
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: accessibleName
 
     /// Selects segment i as a tap does: lift, travel, and after a moment settle.
     /// Selecting the selected segment does nothing.
     function select(i) {
         if (i === selection || i < 0 || i >= count)
             return
+        if (Motion.reduced) {
+            selection = i
+            return
+        }
         liftSpring.response = 0.22
         liftSpring.dampingFraction = 0.7
         liftSpring.target = 1
@@ -79,7 +97,7 @@ Item {
     SpringValue {
         id: travel
         target: root.selection
-        animated: internal.tapping
+        animated: internal.tapping && !Motion.reduced
         response: 0.42
         dampingFraction: 0.72
     }
@@ -162,6 +180,28 @@ Item {
             y: root.inset
             width: root.segmentWidth
             height: root.segmentHeight
+            // Tab lands on the selected segment; the arrows move from there.
+            focus: index === root.selection
+
+            Accessible.role: Accessible.PageTab
+            Accessible.name: root.accessibleNames && index < root.accessibleNames.length
+                             ? root.accessibleNames[index] : modelData
+            Accessible.selectable: true
+            Accessible.selected: index === root.selection
+            Accessible.focusable: true
+            Accessible.onPressAction: root.select(index)
+
+            Keys.onLeftPressed: root.select(index - 1)
+            Keys.onRightPressed: root.select(index + 1)
+            Keys.onReturnPressed: root.select(index)
+            Keys.onEnterPressed: root.select(index)
+            Keys.onSpacePressed: root.select(index)
+
+            FocusRing {
+                objectName: "focusRing"
+                visible: segment.activeFocus
+                controlRadius: segment.height / 2
+            }
 
             // Taps count inside the segment's capsule, not its square corners.
             containmentMask: QtObject {
@@ -176,7 +216,7 @@ Item {
             SpringValue {
                 id: emphasis
                 target: segment.index === root.selection ? 1 : 0
-                animated: internal.tapping
+                animated: internal.tapping && !Motion.reduced
                 response: 0.42
                 dampingFraction: 0.72
             }
