@@ -35,6 +35,8 @@ packages=(
     faketime feh
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
+    # two real sync engines on 127.0.0.1 for the shared folder's test
+    syncthing
     # a throw-away certificate authority for the update check's local TLS server
     openssl
     # a tray host for the tray item (bench/rest)

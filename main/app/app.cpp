@@ -112,6 +112,8 @@ QString App::setSyncFolder(const QString& path)
     const QString why = sync.setFolder(path);
     if (!why.isEmpty())
         return why;
+    // What the pointer did before the request is in what is written.
+    m_platform.pointer.flush();
     store.save();
     booked();
     return {};
