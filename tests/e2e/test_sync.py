@@ -269,6 +269,7 @@ def body(root, desktops, roamwise, xmove, notes):
     today = time.strftime("%Y-%m-%d", time.localtime())
     shares = {n: os.path.join(root, f"share-{n}") for n in "ab"}
     things = {n: Syncthing(root, n, shares[n]) for n in "ab"}
+    notes.append(run(["syncthing", "--version"])[1].strip())
     things["a"].configure(things["b"])
     things["b"].configure(things["a"])
     logs = {n: open(os.path.join(root, f"syncthing-{n}.log"), "ab") for n in "ab"}
