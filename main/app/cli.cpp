@@ -572,7 +572,7 @@ int syncCommand(QDBusConnection& bus, const QStringList& args)
         say(QStringLiteral("Other computers: none found"));
     for (auto it = folder.others().cbegin(); it != folder.others().cend(); ++it)
         say(QStringLiteral("Other computer: %1 (%2), last wrote %3")
-                .arg(it.key(), it->host, when(it->updated)));
+                .arg(it.key(), machinefile::safeHost(it->host), when(it->updated)));
     if (running(bus)) {
         const std::optional<QVariant> problem = property(bus, QStringLiteral("SyncProblem"));
         if (problem && !problem->toString().isEmpty())

@@ -260,6 +260,7 @@ private Q_SLOTS:
             {"tablet-99999999.json", fileWith("tablet-99999999", 7)},
             {self + ".sync-conflict-20270101-110000-ABCDEFG.json", fileWith(self, 1000)},
             {"broken-00000000.json", "{oops"},
+            {"\x1b]0;owned\x07.json", "{}"},
             {"future-00000000.json", fileWith("future-00000000", 1, 0, 2)},
             {".syncthing.tablet-99999999.json.tmp", "{"},
             // The name in the file is not the one that counts: the file's name is.
@@ -291,6 +292,9 @@ private Q_SLOTS:
             QCOMPARE(lines.filter(QLatin1String(name)).size(), 1);
             QVERIFY(lines.filter(QLatin1String(name)).first().contains("passed over"));
         }
+        // A name someone else chose reaches the terminal without its escapes.
+        QCOMPARE(lines.filter("?]0;owned?.json").size(), 1);
+        QVERIFY(lines.filter(QChar(0x1b)).isEmpty());
         // Looking again tells nothing new.
         const qsizetype told = lines.size();
         sync->rescan();

@@ -17,6 +17,17 @@ namespace {
 /// enough that nobody waits for it.
 constexpr int settleMs = 200;
 
+/// A file name as it may go to a terminal: a name that someone else's computer
+/// chose could hold escape sequences.
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return text;
+}
+
 } // namespace
 
 SyncFolder::SyncFolder(const Clock& clock, Defaults& defaults, QObject* parent)
@@ -142,7 +153,7 @@ void SyncFolder::tell(const QString& fileName, const QString& line)
         return;
     m_told.insert(fileName, line);
     if (log)
-        log(line);
+        log(printable(line));
 }
 
 void SyncFolder::watch()
