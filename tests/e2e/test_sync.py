@@ -18,7 +18,8 @@ so that the two are two computers on one machine.
    and still 2.25 seconds later (nothing counted twice).
 3. The file of a third computer, C, is edited on both sides while Syncthing B is
    down: Syncthing makes a conflict copy, and the larger value of each day counts
-   (today's from one side, another day's from the other).
+   (today's from one side, another day's from the other); `title --all --follow`,
+   running since the start, prints the new title.
 4. A broken file and a file of a newer version from other computers are passed
    over, each with its line on stderr; the totals stay.
 5. Neither machine id appears in any file either program or Syncthing wrote, nor
@@ -31,6 +32,7 @@ import glob
 import json
 import os
 import re
+import select
 import signal
 import socket
 import subprocess
@@ -283,6 +285,11 @@ def body(root, desktops, roamwise, xmove, notes):
             c.cli("sync", c.share)
             status = c.cli("sync")
             check(f"Sync folder: {c.share}" in status, f"{c.name}: roamwise sync says {status!r}")
+        # A status bar following every computer's title.
+        follower = subprocess.Popen([roamwise, "title", "--all", "--follow"], env=a.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        desktops["a"].processes.append(follower)
+        check(follower.stdout.readline() == "0.00 km\n", "title --all --follow: no first line")
         deadline = time.monotonic() + 30
         while not things["a"].connected(things["b"]):
             check(time.monotonic() < deadline, "the two Syncthing instances did not connect")
@@ -349,6 +356,10 @@ def body(root, desktops, roamwise, xmove, notes):
             check(abs(days.get(OTHER_DAY, 0) - 7.0) < 1e-9,
                   f"{c.name}: export --all gives {days.get(OTHER_DAY)} on {OTHER_DAY}, "
                   "expected 7 (the larger of the two versions)")
+        # 5.25 m: the followed title turns to 0.01 km.
+        check(select.select([follower.stdout], [], [], 10)[0] and
+              follower.stdout.readline() == "0.01 km\n",
+              "title --all --follow did not print 0.01 km")
         notes.append(f"conflict copy {copies}: the larger value of each day counts, "
                      f"on both within {took:.1f} s")
 
