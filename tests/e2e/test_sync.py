@@ -22,7 +22,9 @@ so that the two are two computers on one machine.
    running since the start, prints the new title.
 4. A broken file and a file of a newer version from other computers are passed
    over, each with its line on stderr; the totals stay.
-5. Neither machine id appears in any file either program or Syncthing wrote, nor
+5. SetSyncFolder refuses a relative path. With neither running, `sync --off`, `sync`,
+   `sync DIR` work on the defaults file and `export --all` reads the folder itself.
+6. Neither machine id appears in any file either program or Syncthing wrote, nor
    in any output.
 
 Both Syncthing instances are stopped by their pids, also when the test fails.
@@ -385,9 +387,45 @@ def body(root, desktops, roamwise, xmove, notes):
         wait_for_total(computers, 5.25, "with the files passed over")
         notes.append("broken, newer and implausible files passed over, each named on stderr")
 
+        # The bus refuses a relative folder and changes nothing.
+        code, _, err = run(["dbus-send", "--session", "--print-reply",
+                            "--dest=app.roamwise.Roamwise", "/app/roamwise/Roamwise",
+                            "app.roamwise.Roamwise.SetSyncFolder", "string:relative/dir"],
+                           env=a.env)
+        check(code != 0 and "absolute" in err and a.cli("sync").startswith(
+            f"Sync folder: {a.share}\n"), f"SetSyncFolder took a relative path: {code} {err!r}")
+
         # 5. No machine id anywhere.
         for c in computers:
             c.cli("quit")
+
+        # With none running: the setting goes to the defaults file, the status and the
+        # export read the folder themselves. (arguments, exit code, stdout holds, stderr holds)
+        defaults_file = os.path.join(a.env["XDG_CONFIG_HOME"], "Roamwise", "defaults.json")
+        cases = [
+            (["sync", "--off"], 0, "Sync folder: off", ""),
+            (["sync"], 0, "Sync folder: off", ""),
+            (["export", "--all"], 0, "day,meters\n", ""),
+            (["sync", "share-a"], 0, "Sync folder: " + os.path.join(root, "share-a"), ""),
+            (["export", "--all", "--from", OTHER_DAY, "--to", OTHER_DAY], 0,
+             f"day,meters\n{OTHER_DAY},7\n", "passed over"),
+            (["today", "--all"], 1, "", "not running"),
+            (["sync", "a", "b"], 2, "", "a folder, --off, or nothing"),
+            (["sync", "--bogus"], 2, "", "unknown option"),
+        ]
+        for args, code, out, err in cases:
+            done = subprocess.run([roamwise, *args], env=a.env, cwd=root, capture_output=True,
+                                  text=True, timeout=30)
+            a.outputs.append(done.stdout + done.stderr)
+            check(done.returncode == code and out in done.stdout and err in done.stderr,
+                  f"roamwise {' '.join(args)} with none running: exit {done.returncode}, "
+                  f"stdout {done.stdout!r}, stderr {done.stderr!r}")
+            if args == ["sync", "--off"]:
+                with open(defaults_file) as f:
+                    check("syncFolder" not in json.load(f), "sync --off left the setting")
+        with open(defaults_file) as f:
+            check(json.load(f).get("syncFolder") == shares["a"], "sync DIR did not keep DIR")
+        notes.append(f"with none running: {len(cases)} cases of sync, export --all, today --all")
         written = []
         for top in [root] + [d.dir for d in desktops.values()]:
             for folder, _, names in os.walk(top):
