@@ -181,6 +181,17 @@ private Q_SLOTS:
             << fileWith("laptop-0a1b2c3d", 1, 0, 2) << R::Newer << "newer Roamwise (version 2";
         QTest::newRow("version 0")
             << fileWith("laptop-0a1b2c3d", 1, 0, 0) << R::Broken << "not a version number";
+        QTest::newRow("a version past any integer")
+            << QByteArray(R"({"format":"roamwise-machine","version":1e63,"metersByDay":{}})")
+            << R::Newer << "newer Roamwise";
+        QTest::newRow("a fraction of a version")
+            << QByteArray(R"({"format":"roamwise-machine","version":1.5,"metersByDay":{}})")
+            << R::Broken << "not a version number";
+        QTest::newRow("hours without their day")
+            << QByteArray(
+                   R"({"format":"roamwise-machine","version":1,"updated":1800000000,)"
+                   R"("metersByDay":{},"metersByHour":{"2027-01-01":[0,0,0,0,0,0,0,0,0,812.5]}})")
+            << R::None << "";
         QTest::newRow("version as text")
             << QByteArray(R"({"format":"roamwise-machine","version":"1","metersByDay":{}})")
             << R::Broken << "not a version number";

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace machinefile {
 
@@ -125,12 +126,13 @@ std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* re
                           .arg(formatName));
     const QJsonValue fileVersion = object.value(QStringLiteral("version"));
     const double number = fileVersion.toDouble(-1);
-    if (!fileVersion.isDouble() || number < 1 || number != double(qint64(number)))
+    // Compared as a double: a version past any integer type is still a number.
+    if (!fileVersion.isDouble() || !(number >= 1) || number != std::floor(number))
         return refuse(Refusal::Broken, QStringLiteral("\"version\" is not a version number"));
     if (number > version)
         return refuse(Refusal::Newer, QStringLiteral("written by a newer Roamwise (version %1; "
                                                      "this one reads %2)")
-                                          .arg(qint64(number))
+                                          .arg(QString::number(number, 'g', 17))
                                           .arg(version));
     if (!object.value(QStringLiteral("metersByDay")).isObject())
         return refuse(Refusal::Broken, QStringLiteral("key \"metersByDay\": not a table of days"));
@@ -147,7 +149,9 @@ std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* re
     const double updated = object.value(QStringLiteral("updated")).toDouble();
     // Outside the range of a 64-bit count of seconds it is no moment at all.
     content.updated = updated > 0 && updated < 1e15 ? qint64(updated) : 0;
-    content.history = std::move(*history);
+    // Hours without their day still say the day came to at least their sum, as
+    // in an import: read so once, the file and its conflict copies agree.
+    content.history = mergeHistory(History(), *history);
     if (refusal)
         *refusal = Refusal::None;
     return content;
