@@ -34,14 +34,14 @@ FakeClock afternoonOfLastDay()
     return clock;
 }
 
-struct History
+struct TenYears
 {
     QTemporaryDir dir;
     FakeClock clock = afternoonOfLastDay();
     MemoryDefaults defaults;
     Store store{clock, defaults, berlin, dir.filePath(QStringLiteral("history.json"))};
 
-    History()
+    TenYears()
     {
         defaults.values.insert(QStringLiteral("lang"), "en");
         store.days = tenYears();
@@ -50,7 +50,7 @@ struct History
 
 void summarizeYear(benchmark::State& state)
 {
-    History h;
+    TenYears h;
     const UserCalendar calendar{berlin, Qt::Monday};
     for (auto _ : state) {
         const Summary s = summarize(Period::year, h.store, h.defaults, calendar);
@@ -74,7 +74,7 @@ void bareKeys(benchmark::State& state)
 /// keyed by the store's rule.
 void storeKeys(benchmark::State& state)
 {
-    History h;
+    TenYears h;
     const QDateTime today = lastDay.startOfDay(berlin);
     for (auto _ : state) {
         double sum = 0;

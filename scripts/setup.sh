@@ -37,6 +37,8 @@ packages=(
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # emulated input devices (no /dev/input here), and a mount namespace for them
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
+    # two real sync engines on 127.0.0.1 for the shared folder's test
+    syncthing
     # a throw-away certificate authority for the update check's local TLS server
     openssl
     # a tray host for the tray item (bench/rest)

@@ -14,7 +14,7 @@ _roamwise()
     local cur prev words cword
     _init_completion || return
 
-    local commands="title today chart achievements menu quit displays calibrate export import"
+    local commands="title today chart achievements menu quit displays calibrate export import sync"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -50,9 +50,20 @@ _roamwise()
             COMPREPLY=($(compgen -W "$commands --pointer --pointer-device --help --version" \
                 -- "$cur"))
             ;;
-        title) COMPREPLY=($(compgen -W "--json --follow" -- "$cur")) ;;
-        today | displays) COMPREPLY=($(compgen -W "--json" -- "$cur")) ;;
-        export) COMPREPLY=($(compgen -W "--format --from --to --hours" -- "$cur")) ;;
+        title) COMPREPLY=($(compgen -W "--all --json --follow" -- "$cur")) ;;
+        today) COMPREPLY=($(compgen -W "--all --json" -- "$cur")) ;;
+        displays) COMPREPLY=($(compgen -W "--json" -- "$cur")) ;;
+        export) COMPREPLY=($(compgen -W "--format --from --to --hours --all" -- "$cur")) ;;
+        sync)
+            # One folder, or --off.
+            if [[ ${words[cword - 1]} == sync ]]; then
+                if [[ $cur == -* ]]; then
+                    COMPREPLY=($(compgen -W "--off" -- "$cur"))
+                else
+                    _filedir -d
+                fi
+            fi
+            ;;
         import)
             # One file.
             if [[ ${words[cword - 1]} == import ]]; then

@@ -1,6 +1,6 @@
 # fish completion for roamwise
 
-set -l commands title today chart achievements menu quit displays calibrate export import
+set -l commands title today chart achievements menu quit displays calibrate export import sync
 
 # The display names of the running copy, for calibrate; nothing when none runs.
 function __roamwise_displays
@@ -18,6 +18,7 @@ complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -a displays 
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -a calibrate -d "Set a display's width"
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -a export -d "Write the history to standard output"
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -a import -d "Merge a backup or an export into the history"
+complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -a sync -d "Share the history through a synced folder"
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -l pointer -x -a "auto x11 x11-xi2 libinput" -d "Where movements are read"
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -l pointer-device -r -F -d "Read this event node"
 complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -s h -l help -d "Show the commands and options"
@@ -26,6 +27,9 @@ complete -c roamwise -n "not __fish_seen_subcommand_from $commands" -s v -l vers
 complete -c roamwise -n "__fish_seen_subcommand_from title" -l json -d "As JSON"
 complete -c roamwise -n "__fish_seen_subcommand_from title" -l follow -d "A line each time it changes"
 complete -c roamwise -n "__fish_seen_subcommand_from today displays" -l json -d "As JSON"
+complete -c roamwise -n "__fish_seen_subcommand_from title today export" -l all -d "With every other computer in the sync folder"
+complete -c roamwise -n "__fish_seen_subcommand_from sync" -x -a "(__fish_complete_directories)"
+complete -c roamwise -n "__fish_seen_subcommand_from sync" -l off -d "Stop sharing"
 complete -c roamwise -n "__fish_seen_subcommand_from export" -l format -x -a "csv json" -d "The format"
 complete -c roamwise -n "__fish_seen_subcommand_from export" -l from -x -d "The first day (yyyy-MM-dd)"
 complete -c roamwise -n "__fish_seen_subcommand_from export" -l to -x -d "The last day (yyyy-MM-dd)"

@@ -26,6 +26,7 @@ constexpr qint64 reopenQuietMs = 10 * 1000;
 App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, LoginItem loginItem,
          QObject* parent)
     : QObject(parent), store(platform.clock, platform.defaults, cal, std::move(backupPath)),
+      sync(platform.clock, platform.defaults),
       achievements(platform.clock, platform.defaults, store),
       live(platform.clock, platform.defaults, store, [this] { return updates.latest; }),
       updates(platform.clock, platform.defaults),
@@ -33,6 +34,9 @@ App::App(const Platform& platform, const QTimeZone& cal, QString backupPath, Log
       launchedAt(platform.clock.now()), m_platform(platform), m_loginItem(std::move(loginItem))
 {
     tracker.updateTitle = [this] { booked(); };
+    // This computer's file in the shared folder is written whenever the history is.
+    store.afterSave = [this](bool wrote) { sync.saved(History{store.days, store.hours}, wrote); };
+    connect(&sync, &SyncFolder::othersChanged, this, &App::booked);
 }
 
 void App::start()
@@ -40,6 +44,7 @@ void App::start()
     Defaults& defaults = m_platform.defaults;
 
     store.reload();
+    sync.start();
     achievements.reload();
     achievements.evaluate();
 
@@ -80,11 +85,43 @@ void App::start()
     updates.start();
 }
 
+QString App::titleFor(double metres) const
+{
+    return QString::asprintf("%.2f ", metres / 1000) +
+           (isRU(m_platform.defaults) ? QStringLiteral("км") : QStringLiteral("km"));
+}
+
+double App::allTodayMeters() const
+{
+    return store.today() + sync.othersOn(store.key(store.dayDate));
+}
+
+QString App::allTitle() const
+{
+    return titleFor(allTodayMeters());
+}
+
+bool App::titleCountsAll() const
+{
+    return m_platform.defaults.value(QStringLiteral("titleCounts")).toString() ==
+           QLatin1String("all");
+}
+
+QString App::setSyncFolder(const QString& path)
+{
+    const QString why = sync.setFolder(path);
+    if (!why.isEmpty())
+        return why;
+    // What the pointer did before the request is in what is written.
+    m_platform.pointer.flush();
+    store.save();
+    booked();
+    return {};
+}
+
 void App::updateTitle()
 {
-    const double km = store.today() / 1000;
-    const QString text = QString::asprintf("%.2f ", km) +
-                         (isRU(m_platform.defaults) ? QStringLiteral("км") : QStringLiteral("km"));
+    const QString text = titleFor(titleCountsAll() ? allTodayMeters() : store.today());
     if (text == shownTitle)
         return;
     shownTitle = text;
@@ -110,6 +147,11 @@ void App::booked()
     if (today != m_lastToday) {
         m_lastToday = today;
         Q_EMIT todayChanged();
+    }
+    const double all = allTodayMeters();
+    if (all != m_lastAll) {
+        m_lastAll = all;
+        Q_EMIT allChanged();
     }
 }
 
@@ -220,7 +262,7 @@ QList<RWRow> App::menuRows()
     MenuFigures figures;
     figures.trouble = m_trouble;
     figures.fix = m_fix;
-    figures.metres = store.today();
+    figures.metres = titleCountsAll() ? allTodayMeters() : store.today();
     figures.medalsToday = achievements.todayCount();
     figures.seen = achSeenCount(m_platform.defaults.value(QStringLiteral("achSeen")),
                                 store.key(store.dayDate));

@@ -5,6 +5,7 @@
 #include "logic/menu/menupanel.h"
 #include "logic/remarks/livecursor.h"
 #include "logic/store/store.h"
+#include "logic/sync/syncfolder.h"
 #include "logic/tracking/displaysizes.h"
 #include "logic/tracking/tracker.h"
 #include "logic/updates/updates.h"
@@ -52,6 +53,8 @@ public:
         QObject* parent = nullptr);
 
     Store store;
+    /// The other computers' histories, in the user's shared folder.
+    SyncFolder sync;
     Achievements achievements;
     LiveCursor live;
     Updates updates;
@@ -83,6 +86,18 @@ public:
     const Clock& clock() const { return m_platform.clock; }
     Defaults& defaults() const { return m_platform.defaults; }
     double todayMeters() const { return store.today(); }
+    /// Metres of the working day on this computer and every other one in the
+    /// shared folder (their entries for the working day's key).
+    double allTodayMeters() const;
+    /// The title for allTodayMeters(), as the tray would show it.
+    QString allTitle() const;
+    /// The defaults say "titleCounts": "all": the title and the menu's first row
+    /// show every computer's metres; medals and remarks stay this computer's.
+    bool titleCountsAll() const;
+    /// Sets (an absolute path) or, with "", turns off the shared folder; "" when
+    /// done, else why not. The history is saved, and this computer's file written
+    /// there, at once.
+    QString setSyncFolder(const QString& path);
 
     /// The launch sequence, after any other copy has been dealt with.
     void start();
@@ -134,6 +149,8 @@ Q_SIGNALS:
     void housekept();
     /// The working day's metres changed (at most once a second while moving).
     void todayChanged();
+    /// allTodayMeters() changed.
+    void allChanged();
     /// The program should end (the menu's Quit, Ctrl+Q in the menu).
     void quitRequested();
     /// An address should open in the desktop's web browser.
@@ -163,6 +180,9 @@ private:
     LoginItem m_loginItem;
     QTimer m_minute;
     double m_lastToday = -1;
+    double m_lastAll = -1;
+    /// The title's text for metres in the interface language.
+    QString titleFor(double metres) const;
     QString m_pointerSource;
     QString m_pointerProblem;
     PointerTrouble m_trouble = PointerTrouble::None;

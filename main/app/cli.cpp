@@ -4,9 +4,12 @@
 #include "logic/language/language.h"
 #include "logic/store/exchange.h"
 #include "logic/store/store.h"
+#include "logic/sync/syncfolder.h"
 #include "logic/tracking/displaysizes.h"
 #include "platform/atomicfile.h"
+#include "platform/clock.h"
 #include "platform/defaults.h"
+#include "thismachine.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -44,8 +47,8 @@ constexpr int badUsage = 2;
 
 const QString interfaceName = QStringLiteral("app.roamwise.Roamwise");
 
-const char* const subcommands[] = {"title", "today",  "chart",  "achievements", "menu",
-                                   "quit",  "export", "import", "displays",     "calibrate"};
+const char* const subcommands[] = {"title",  "today",  "chart",    "achievements", "menu", "quit",
+                                   "export", "import", "displays", "calibrate",    "sync"};
 
 QString usage()
 {
@@ -57,12 +60,14 @@ QString usage()
         "tray program (or shows the history of the copy already running).\n"
         "\n"
         "Commands for the running copy:\n"
-        "  title [--json] [--follow]  today's distance as the tray shows it (\"1.50 km\");\n"
+        "  title [--all] [--json] [--follow]\n"
+        "                             today's distance as the tray shows it (\"1.50 km\");\n"
+        "                             --all adds every other computer in the sync folder;\n"
         "                             --json adds the metres, medals and pointer source;\n"
         "                             --follow prints a line each time it changes, an\n"
         "                             empty line while Roamwise is not running, and\n"
         "                             goes on until it is interrupted\n"
-        "  today [--json]             today's metres as a number\n"
+        "  today [--all] [--json]     today's metres as a number\n"
         "  chart, achievements        show the chart or the achievements window\n"
         "  menu                       open or close the menu\n"
         "  quit                       save and quit\n"
@@ -76,13 +81,18 @@ QString usage()
         "                             measures it with a bank card\n"
         "\n"
         "Commands for the stored history:\n"
-        "  export [--format csv|json] [--from DAY] [--to DAY] [--hours]\n"
+        "  export [--format csv|json] [--from DAY] [--to DAY] [--hours] [--all]\n"
         "                             write the day table (with --hours the hour table)\n"
-        "                             to standard output; safe while Roamwise runs\n"
+        "                             to standard output; safe while Roamwise runs;\n"
+        "                             --all adds every other computer in the sync folder\n"
         "  import FILE                merge a backup or an export into the history,\n"
         "                             keeping the larger value of each day; only while\n"
         "                             Roamwise is not running; the history before is\n"
         "                             kept beside it\n"
+        "  sync [DIR | --off]         share the history with your other computers through\n"
+        "                             DIR, a folder a sync tool (Syncthing, Nextcloud)\n"
+        "                             keeps in step; --off stops; alone, says what is set,\n"
+        "                             which computers were found and when each last wrote\n"
         "\n"
         "Options of the tray program:\n"
         "  --pointer SOURCE           where movements are read: auto (the devices in a\n"
@@ -132,10 +142,11 @@ std::optional<QVariant> property(QDBusConnection& bus, const QString& name)
 
 /// Title, metres, medals and pointer source as one JSON object; nothing when the
 /// running copy does not answer.
-std::optional<QByteArray> figures(QDBusConnection& bus)
+std::optional<QByteArray> figures(QDBusConnection& bus, bool all)
 {
-    const auto title = property(bus, QStringLiteral("Title"));
-    const auto meters = property(bus, QStringLiteral("TodayMeters"));
+    const auto title = property(bus, all ? QStringLiteral("AllTitle") : QStringLiteral("Title"));
+    const auto meters =
+        property(bus, all ? QStringLiteral("AllTodayMeters") : QStringLiteral("TodayMeters"));
     const auto medals = property(bus, QStringLiteral("MedalsToday"));
     const auto source = property(bus, QStringLiteral("PointerSource"));
     if (!title || !meters || !medals || !source)
@@ -160,7 +171,10 @@ class Follower : public QObject
 {
     Q_OBJECT
 public:
-    Follower(QDBusConnection bus, bool json) : m_bus(bus), m_json(json) {}
+    Follower(QDBusConnection bus, bool json, bool all)
+        : m_bus(bus), m_json(json), m_all(all),
+          m_titleName(all ? QStringLiteral("AllTitle") : QStringLiteral("Title"))
+    {}
 
     bool start()
     {
@@ -191,7 +205,7 @@ public:
 private Q_SLOTS:
     void changed(const QString& interface, const QVariantMap& properties, const QStringList&)
     {
-        if (interface == interfaceName && properties.contains(QStringLiteral("Title")))
+        if (interface == interfaceName && properties.contains(m_titleName))
             print();
     }
 
@@ -207,7 +221,7 @@ private:
     /// Roamwise does not answer.
     bool print()
     {
-        const std::optional<QVariant> title = ::property(m_bus, QStringLiteral("Title"));
+        const std::optional<QVariant> title = ::property(m_bus, m_titleName);
         if (!title)
             return false;
         // A change of the metres alone is not a new line; a change of the title is.
@@ -217,7 +231,7 @@ private:
             show(title->toString(), title->toString());
             return true;
         }
-        const std::optional<QByteArray> all = figures(m_bus);
+        const std::optional<QByteArray> all = figures(m_bus, m_all);
         if (all)
             show(title->toString(), QString::fromUtf8(*all));
         return bool(all);
@@ -239,18 +253,20 @@ private:
 
     QDBusConnection m_bus;
     bool m_json;
+    bool m_all;
+    QString m_titleName;
     QTimer m_busCheck;
     /// The title last printed, empty after the empty line; none before the first.
     std::optional<QString> m_last;
 };
 
-int follow(QDBusConnection& bus, bool json)
+int follow(QDBusConnection& bus, bool json, bool all)
 {
     // Interrupted from the terminal or stopped by a status bar (which may close
     // the pipe first): a normal end, from the first line on.
     for (const int sig : {SIGINT, SIGTERM, SIGPIPE})
         std::signal(sig, [](int) { std::_Exit(done); });
-    Follower follower(bus, json);
+    Follower follower(bus, json, all);
     if (!bus.isConnected() || !follower.start())
         return complain(failed, QStringLiteral("there is no session bus to follow Roamwise on"));
     return QCoreApplication::exec();
@@ -448,11 +464,129 @@ std::optional<QJsonObject> readObject(const QString& path, QString* error)
     return doc.object();
 }
 
+/// The defaults as read, for what reads them once and writes nothing.
+class ReadOnlyDefaults final : public Defaults
+{
+public:
+    explicit ReadOnlyDefaults(QJsonObject values) : m_values(std::move(values)) {}
+    QJsonValue value(const QString& key) const override { return m_values.value(key); }
+    void setValue(const QString&, const QJsonValue&) override {}
+    void remove(const QString&) override {}
+    bool flush() override { return true; }
+    void synchronize() override {}
+
+private:
+    QJsonObject m_values;
+};
+
+/// The other computers in the sync folder the defaults name, read once; what is
+/// passed over is said on stderr.
+class OthersInFolder
+{
+public:
+    explicit OthersInFolder(const QJsonObject& defaults)
+        : m_defaults(defaults), m_folder(m_clock, m_defaults)
+    {
+        const ThisMachine self = thisMachine();
+        m_folder.setIdentity(self.machine, self.host);
+        m_folder.log = [](const QString& line) { complain(done, line); };
+        m_folder.start();
+    }
+    const SyncFolder& folder() const { return m_folder; }
+    History withOthers(History own) const { return m_folder.withOthers(std::move(own)); }
+
+private:
+    SystemClock m_clock;
+    ReadOnlyDefaults m_defaults;
+    SyncFolder m_folder;
+};
+
+OthersInFolder othersIn(const QJsonObject& defaults)
+{
+    return OthersInFolder(defaults);
+}
+
+QString when(qint64 seconds)
+{
+    if (seconds <= 0)
+        return QStringLiteral("at an unknown time");
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+int syncCommand(QDBusConnection& bus, const QStringList& args)
+{
+    if (args.size() > 1)
+        return complain(badUsage, QStringLiteral("sync takes a folder, --off, or nothing"));
+    const QString defaultsPath = JsonFileDefaults::standardPath();
+    if (args.size() == 1) {
+        const bool off = args[0] == QLatin1String("--off");
+        if (!off && args[0].startsWith(u'-'))
+            return complain(badUsage, QStringLiteral("sync: unknown option \"%1\"").arg(args[0]));
+        const QString path = off ? QString() : QFileInfo(args[0]).absoluteFilePath();
+        if (!off && !QFileInfo(path).isDir())
+            complain(done, QStringLiteral("%1 is not a folder (yet): nothing is written there "
+                                          "until it is")
+                               .arg(path));
+        if (running(bus)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(dbusName, dbusPath, interfaceName,
+                                                               QStringLiteral("SetSyncFolder"));
+            call << path;
+            call.setAutoStartService(false);
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                return complain(failed, reply.errorMessage());
+        } else {
+            // Written the way the program writes it, for the program to take at its start.
+            SystemClock clock;
+            JsonFileDefaults defaults(defaultsPath);
+            SyncFolder folder(clock, defaults);
+            if (const QString why = folder.setFolder(path); !why.isEmpty())
+                return complain(failed, why);
+            if (!defaults.flush())
+                return complain(failed, QStringLiteral("could not write %1").arg(defaultsPath));
+        }
+        say(off ? QStringLiteral("Sync folder: off") : QStringLiteral("Sync folder: %1").arg(path));
+        return done;
+    }
+
+    QString error;
+    const std::optional<QJsonObject> defaults = readObject(defaultsPath, &error);
+    if (!defaults)
+        return complain(failed, error);
+    const OthersInFolder others(*defaults);
+    const SyncFolder& folder = others.folder();
+    if (folder.folder().isEmpty()) {
+        say(QStringLiteral("Sync folder: off (roamwise sync DIR shares the history through DIR)"));
+        return done;
+    }
+    say(QStringLiteral("Sync folder: %1").arg(folder.folder()));
+    const QString own = folder.folder() + u'/' + machinefile::subfolder + u'/' + folder.machine() +
+                        QStringLiteral(".json");
+    const QFileInfo ownFile(own);
+    say(QStringLiteral("This computer: %1, %2")
+            .arg(folder.machine(), ownFile.exists()
+                                       ? QStringLiteral("last wrote %1")
+                                             .arg(when(ownFile.lastModified().toSecsSinceEpoch()))
+                                       : QStringLiteral("not written yet")));
+    if (folder.others().isEmpty())
+        say(QStringLiteral("Other computers: none found"));
+    for (auto it = folder.others().cbegin(); it != folder.others().cend(); ++it)
+        say(QStringLiteral("Other computer: %1 (%2), last wrote %3")
+                .arg(it.key(), machinefile::safeHost(it->host), when(it->updated)));
+    if (running(bus)) {
+        const std::optional<QVariant> problem = property(bus, QStringLiteral("SyncProblem"));
+        if (problem && !problem->toString().isEmpty())
+            say(QStringLiteral("Problem: %1").arg(problem->toString()));
+    }
+    return done;
+}
+
 int exportCommand(const QStringList& args)
 {
     ExportFormat format = ExportFormat::Csv;
     QString from, to;
     bool hours = false;
+    bool all = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const auto value = [&]() -> std::optional<QString> {
@@ -462,6 +596,8 @@ int exportCommand(const QStringList& args)
         };
         if (arg == QLatin1String("--hours")) {
             hours = true;
+        } else if (arg == QLatin1String("--all")) {
+            all = true;
         } else if (arg == QLatin1String("--format")) {
             const std::optional<QString> name = value();
             if (name == QStringLiteral("csv"))
@@ -487,7 +623,10 @@ int exportCommand(const QStringList& args)
     // A broken backup only matters where the defaults hold no history.
     const QJsonObject backup =
         readObject(Store::standardBackupPath(), &error).value_or(QJsonObject());
-    const QByteArray out = exportHistory(storedHistory(*defaults, backup), format, hours, from, to);
+    History history = storedHistory(*defaults, backup);
+    if (all)
+        history = othersIn(*defaults).withOthers(std::move(history));
+    const QByteArray out = exportHistory(history, format, hours, from, to);
     if (std::fwrite(out.constData(), 1, size_t(out.size()), stdout) != size_t(out.size()) ||
         std::fflush(stdout) != 0)
         return complain(failed, QStringLiteral("could not write the export"));
@@ -618,12 +757,16 @@ int runCommandLine(int argc, char* argv[])
         return displaysCommand(bus, args);
     if (command == QLatin1String("calibrate"))
         return calibrateCommand(bus, args);
+    if (command == QLatin1String("sync"))
+        return syncCommand(bus, args);
 
     if (command == QLatin1String("title") || command == QLatin1String("today")) {
-        bool json = false, follows = false;
+        bool json = false, follows = false, all = false;
         for (const QString& arg : std::as_const(args)) {
             if (arg == QLatin1String("--json"))
                 json = true;
+            else if (arg == QLatin1String("--all"))
+                all = true;
             else if (arg == QLatin1String("--follow") && command == QLatin1String("title"))
                 follows = true;
             else
@@ -631,19 +774,20 @@ int runCommandLine(int argc, char* argv[])
                                 QStringLiteral("%1: unknown option \"%2\"").arg(command, arg));
         }
         if (follows)
-            return follow(bus, json);
+            return follow(bus, json, all);
         if (!running(bus))
             return notRunning();
         if (json) {
-            const std::optional<QByteArray> all = figures(bus);
-            if (!all)
+            const std::optional<QByteArray> line = figures(bus, all);
+            if (!line)
                 return notRunning();
-            say(QString::fromUtf8(*all));
+            say(QString::fromUtf8(*line));
             return done;
         }
-        const std::optional<QVariant> value =
-            property(bus, command == QLatin1String("title") ? QStringLiteral("Title")
-                                                            : QStringLiteral("TodayMeters"));
+        const bool title = command == QLatin1String("title");
+        const std::optional<QVariant> value = property(
+            bus, all ? (title ? QStringLiteral("AllTitle") : QStringLiteral("AllTodayMeters"))
+                     : (title ? QStringLiteral("Title") : QStringLiteral("TodayMeters")));
         if (!value)
             return notRunning();
         say(command == QLatin1String("title") ? value->toString()

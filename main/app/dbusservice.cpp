@@ -22,6 +22,13 @@ RoamwiseAdaptor::RoamwiseAdaptor(App& app, BusObject& object)
     m_latest = latestVersion();
     m_pointerSource = pointerSource();
     m_pointerProblem = pointerProblem();
+    m_syncFolder = syncFolder();
+    m_syncProblem = syncProblem();
+    m_allToday = allTodayMeters();
+    m_allTitle = allTitle();
+    connect(&m_app, &App::allChanged, this, &RoamwiseAdaptor::announce);
+    connect(&m_app.sync, &SyncFolder::folderChanged, this, &RoamwiseAdaptor::announce);
+    connect(&m_app.sync, &SyncFolder::problemChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::titleChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::todayChanged, this, &RoamwiseAdaptor::announce);
     connect(&m_app, &App::housekept, this, &RoamwiseAdaptor::announce);
@@ -63,6 +70,26 @@ QString RoamwiseAdaptor::pointerProblem() const
     return m_app.pointerProblem();
 }
 
+QString RoamwiseAdaptor::syncFolder() const
+{
+    return m_app.sync.folder();
+}
+
+QString RoamwiseAdaptor::syncProblem() const
+{
+    return m_app.sync.problem();
+}
+
+double RoamwiseAdaptor::allTodayMeters() const
+{
+    return m_app.allTodayMeters();
+}
+
+QString RoamwiseAdaptor::allTitle() const
+{
+    return m_app.allTitle();
+}
+
 void RoamwiseAdaptor::announce()
 {
     // One signal for whatever changed; the app changes both at most once a second.
@@ -90,6 +117,22 @@ void RoamwiseAdaptor::announce()
     if (pointerProblem() != m_pointerProblem) {
         m_pointerProblem = pointerProblem();
         changed.insert(QStringLiteral("PointerProblem"), m_pointerProblem);
+    }
+    if (syncFolder() != m_syncFolder) {
+        m_syncFolder = syncFolder();
+        changed.insert(QStringLiteral("SyncFolder"), m_syncFolder);
+    }
+    if (syncProblem() != m_syncProblem) {
+        m_syncProblem = syncProblem();
+        changed.insert(QStringLiteral("SyncProblem"), m_syncProblem);
+    }
+    if (allTodayMeters() != m_allToday) {
+        m_allToday = allTodayMeters();
+        changed.insert(QStringLiteral("AllTodayMeters"), m_allToday);
+    }
+    if (allTitle() != m_allTitle) {
+        m_allTitle = allTitle();
+        changed.insert(QStringLiteral("AllTitle"), m_allTitle);
     }
     if (changed.isEmpty())
         return;
@@ -171,6 +214,12 @@ void RoamwiseAdaptor::ResetDisplayWidth(const QString& name)
 void RoamwiseAdaptor::ShowCalibration(const QString& name)
 {
     if (const QString why = m_app.showCalibration(name); !why.isEmpty())
+        m_object.refuse(why);
+}
+
+void RoamwiseAdaptor::SetSyncFolder(const QString& path)
+{
+    if (const QString why = m_app.setSyncFolder(path); !why.isEmpty())
         m_object.refuse(why);
 }
 

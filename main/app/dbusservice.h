@@ -44,6 +44,14 @@ class RoamwiseAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QString PointerSource READ pointerSource)
     /// What stops the counting and the command that fixes it; "" while counting.
     Q_PROPERTY(QString PointerProblem READ pointerProblem)
+    /// The folder a sync tool keeps in step across the user's computers, or "".
+    Q_PROPERTY(QString SyncFolder READ syncFolder)
+    /// Why this computer's file cannot be written there, or "".
+    Q_PROPERTY(QString SyncProblem READ syncProblem)
+    /// Metres of the working day on this computer and all others in the folder.
+    Q_PROPERTY(double AllTodayMeters READ allTodayMeters)
+    /// The title for AllTodayMeters, e.g. "1.75 km".
+    Q_PROPERTY(QString AllTitle READ allTitle)
 public:
     RoamwiseAdaptor(App& app, BusObject& object);
 
@@ -54,6 +62,10 @@ public:
     QString latestVersion() const;
     QString pointerSource() const;
     QString pointerProblem() const;
+    QString syncFolder() const;
+    QString syncProblem() const;
+    double allTodayMeters() const;
+    QString allTitle() const;
 
 public Q_SLOTS:
     void ToggleMenu();
@@ -75,6 +87,10 @@ public Q_SLOTS:
     /// Opens the window that measures a display: name, or "" for the first one
     /// whose width is a guess.
     void ShowCalibration(const QString& name);
+    /// Sets the shared folder (an absolute path; "" turns it off), saves the
+    /// history and writes this computer's file there; an error (InvalidArgs)
+    /// says why a path is refused.
+    void SetSyncFolder(const QString& path);
 
 private:
     void announce();
@@ -87,6 +103,10 @@ private:
     QString m_latest;
     QString m_pointerSource;
     QString m_pointerProblem;
+    QString m_syncFolder;
+    QString m_syncProblem;
+    double m_allToday = -1;
+    QString m_allTitle;
 };
 
 /// The freedesktop way of telling a running program that it was opened again.

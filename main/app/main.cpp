@@ -21,6 +21,7 @@
 #include "pointersource.h"
 #include "remarknotifications.h"
 #include "singleinstance.h"
+#include "thismachine.h"
 #include "trayitem.h"
 #include "views/bubble/remarkbubble.h"
 #include "windowsloader.h"
@@ -283,6 +284,12 @@ int main(int argc, char* argv[])
                      qUtf8Printable(app.store.setAside.join(QStringLiteral(", "))),
                      qUtf8Printable(kept));
     }
+
+    const ThisMachine machine = thisMachine();
+    app.sync.setIdentity(machine.machine, machine.host);
+    app.sync.log = [](const QString& line) {
+        std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(line));
+    };
 
     TrayItem tray(x11);
     QObject::connect(&app, &App::titleChanged, &tray, &TrayItem::setTitle);

@@ -4,6 +4,7 @@
 #include "logic/language/language.h"
 #include "logic/menu/menupanel.h"
 #include "logic/store/store.h"
+#include "logic/sync/syncfolder.h"
 #include "platform/defaults.h"
 #include "views/bubble/quickbubblepanel.h"
 #include "views/calibrate/calibrationmodel.h"
@@ -130,7 +131,8 @@ void WindowHost::showChart()
     if (!m_chart)
         m_chart = create(QStringLiteral("Roamwise.Chart"), QStringLiteral("ChartWindow"),
                          {{QStringLiteral("store"), QVariant::fromValue(&m_sources.store)},
-                          {QStringLiteral("defaults"), QVariant::fromValue(&m_sources.defaults)}});
+                          {QStringLiteral("defaults"), QVariant::fromValue(&m_sources.defaults)},
+                          {QStringLiteral("sync"), QVariant::fromValue(&m_sources.sync)}});
     present(m_chart);
 }
 

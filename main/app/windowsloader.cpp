@@ -57,6 +57,7 @@ QObject* WindowsLoader::host()
             m_app.defaults(),
             m_app.achievements,
             m_app.menu,
+            m_app.sync,
             [app = &m_app] { app->quit(); },
             [app = &m_app](const QString& name, double mm) {
                 return app->setDisplayWidth(name, mm);

@@ -8,6 +8,7 @@ class Achievements;
 class Defaults;
 class MenuPanel;
 class Store;
+class SyncFolder;
 
 /// What the windows show and act on, handed to the windows module when the
 /// program loads it.
@@ -17,6 +18,8 @@ struct WindowSources
     Defaults& defaults;
     Achievements& achievements;
     MenuPanel& menu;
+    /// The other computers in the sync folder, for the chart.
+    SyncFolder& sync;
     /// Ends the program (Ctrl+Q in the menu).
     std::function<void()> quit;
     /// Measures the display called name with widthMm from now on; "" when done,

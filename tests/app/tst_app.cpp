@@ -2,7 +2,9 @@
 #include "app/loginitem.h"
 #include "fakes.h"
 #include "logic/language/language.h"
+#include "logic/sync/machinefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLocale>
@@ -111,6 +113,41 @@ private Q_SLOTS:
         app->store.pending = metres;
         app->updateTitle();
         QCOMPARE(app->title(), title);
+    }
+
+    // The other computers reach the title and the menu's first row only with
+    // "titleCounts": "all"; the bus's all-computers figures have them either way,
+    // and this computer's own history and medals never do.
+    void otherComputers()
+    {
+        QTemporaryDir share;
+        History theirs;
+        theirs.days.insert("2025-03-07", 2500.0);
+        QDir().mkpath(share.filePath("Roamwise"));
+        QFile file(share.filePath("Roamwise/laptop-0a1b2c3d.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(machinefile::encode("laptop-0a1b2c3d", "laptop", 0, theirs));
+        file.close();
+        for (const bool all : {false, true}) {
+            defaults = MemoryDefaults{};
+            defaults.values.insert("lang", "en");
+            QFile::remove(dir.filePath(QStringLiteral("history.json")));
+            if (all)
+                defaults.values.insert("titleCounts", "all");
+            auto app = make();
+            app->sync.setIdentity("desk-1a2b3c4d", "desk");
+            app->start();
+            QVERIFY(app->setSyncFolder(share.path()).isEmpty());
+            app->store.pending = 1000;
+            app->updateTitle();
+            QCOMPARE(app->allTodayMeters(), 3500.0);
+            QCOMPARE(app->allTitle(), QStringLiteral("3.50 km"));
+            QCOMPARE(app->title(), all ? QStringLiteral("3.50 km") : QStringLiteral("1.00 km"));
+            QCOMPARE(app->menuRows().first().title.contains(all ? "3.50" : "1.00"), true);
+            app->store.save();
+            QCOMPARE(app->store.days.value("2025-03-07"), 1000.0);
+            QVERIFY(QFile::exists(share.filePath("Roamwise/desk-1a2b3c4d.json")));
+        }
     }
 
     void titleTouchesTheTrayOnlyWhenItChanges()

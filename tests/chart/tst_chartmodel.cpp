@@ -1,7 +1,11 @@
 #include "fakes.h"
 #include "logic/store/store.h"
+#include "logic/sync/machinefile.h"
+#include "logic/sync/syncfolder.h"
 #include "views/chart/chartmodel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +59,61 @@ private Q_SLOTS:
         QCOMPARE(labels.first().toMap().value("x").toDouble(), 50.0);
         QCOMPARE(labels.first().toMap().value("text").toString(), QStringLiteral("Sun"));
         QCOMPARE(labels.last().toMap().value("text").toString(), QStringLiteral("Sat"));
+    }
+
+    // All computers: each bar, the figure and the averages add the other
+    // computers' days, from the first day any of them counted; the choice is
+    // remembered, and means nothing once the folder is off.
+    void allComputers()
+    {
+        QTemporaryDir share;
+        History theirs;
+        theirs.days = {{"2025-01-05", 3000.0}, {"2025-01-11", 1000.0}};
+        HourSlots slots{};
+        slots[9] = 1000;
+        theirs.hours.insert("2025-01-11", slots);
+        QFile file(share.filePath("Roamwise/laptop-0a1b2c3d.json"));
+        QVERIFY(QDir().mkpath(share.filePath("Roamwise")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(machinefile::encode("laptop-0a1b2c3d", "laptop", 0, theirs));
+        file.close();
+        SyncFolder sync(clock, defaults);
+        sync.setIdentity("desk-1a2b3c4d", "desk");
+        QVERIFY(sync.setFolder(share.path()).isEmpty());
+        model->setSync(&sync);
+
+        QVERIFY(model->shared());
+        QCOMPARE(model->computers(), 0);
+        QCOMPARE(model->computerTitles(), QStringList({"This computer", "All computers"}));
+        QCOMPARE(model->value(), QStringLiteral("1.40"));
+
+        model->setComputers(1);
+        QCOMPARE(defaults.disk.value("chartComputers").toString(), QStringLiteral("all"));
+        // 11 km over the 7 days since the laptop's first.
+        QCOMPARE(model->value(), QStringLiteral("1.57"));
+        const QVariantList bars = model->bars();
+        QCOMPARE(bars.size(), 7);
+        // Sunday (the laptop's 3 km) and Saturday (2 + 1 km) against Thursday's 4 km.
+        const auto height = [&bars](qsizetype i) {
+            return bars.at(i).toMap().value("height").toDouble();
+        };
+        QCOMPARE(height(0) / height(4), 0.75);
+        QCOMPARE(height(6) / height(4), 0.75);
+        model->setPeriod(0);
+        QCOMPARE(model->value(), QStringLiteral("3.00"));
+        QVERIFY(model->bars().at(9).toMap().value("height").toDouble() > 0);
+
+        build();
+        model->setSync(&sync);
+        QCOMPARE(model->computers(), 1);
+        QCOMPARE(model->value(), QStringLiteral("1.57"));
+        QVERIFY(sync.setFolder({}).isEmpty());
+        QVERIFY(!model->shared());
+        QCOMPARE(model->value(), QStringLiteral("1.40"));
+        model->setComputers(0);
+        QVERIFY(!defaults.disk.contains("chartComputers"));
+        model->setSync(nullptr);
+        QCOMPARE(store->days.value("2025-01-11"), 2000.0);
     }
 
     void switchingPeriodsRebuilds()

@@ -98,7 +98,7 @@ def bash_complete(script, env, words):
 
 
 COMMANDS = ["achievements", "calibrate", "chart", "displays", "export", "import", "menu", "quit",
-            "title", "today"]
+            "sync", "title", "today"]
 CASES = [
     # (words, expected, what)
     (["roamwise", ""], sorted(COMMANDS + ["--help", "--pointer", "--pointer-device", "--version"]),
@@ -106,9 +106,11 @@ CASES = [
     (["roamwise", "ti"], ["title"], "a command's start"),
     (["roamwise", "--pointer", ""], ["auto", "libinput", "x11", "x11-xi2"], "--pointer's values"),
     (["roamwise", "--pointer", "x11", "ch"], ["chart"], "a command after an option's value"),
-    (["roamwise", "title", "--"], ["--follow", "--json"], "title's options"),
-    (["roamwise", "today", ""], ["--json"], "today's option"),
-    (["roamwise", "export", "--"], ["--format", "--from", "--hours", "--to"], "export's options"),
+    (["roamwise", "title", "--"], ["--all", "--follow", "--json"], "title's options"),
+    (["roamwise", "today", ""], ["--all", "--json"], "today's options"),
+    (["roamwise", "export", "--"], ["--all", "--format", "--from", "--hours", "--to"],
+     "export's options"),
+    (["roamwise", "sync", "--"], ["--off"], "sync's option"),
     (["roamwise", "export", "--format", ""], ["csv", "json"], "--format's values"),
     (["roamwise", "export", "--from", ""], [], "a day is typed"),
     (["roamwise", "calibrate", "DP-1", "--"], ["--diagonal-in", "--reset", "--width-mm"],
@@ -149,7 +151,7 @@ def check_fish_zsh(roamwise, source, folder):
         script = os.path.join(source, "data", "completions", "roamwise.fish")
         failures = []
         for line, expected in [("roamwise ", COMMANDS), ("roamwise export --format ", ["csv", "json"]),
-                               ("roamwise title --", ["--follow", "--json"]),
+                               ("roamwise title --", ["--all", "--follow", "--json"]),
                                ("roamwise calibrate ", [])]:
             done = subprocess.run([fish, "--no-config", "-c", f"source {script}; complete -C '{line}'"],
                                   env=env, capture_output=True, text=True, timeout=30)

@@ -14,9 +14,9 @@ namespace {
 class Averager
 {
 public:
-    Averager(const Store& store, const QDateTime& first, const QDateTime& today,
-             const QTimeZone& zone)
-        : m_store(store), m_first(first), m_today(today), m_zone(zone)
+    Averager(const Store& store, const History* others, const QDateTime& first,
+             const QDateTime& today, const QTimeZone& zone)
+        : m_store(store), m_others(others), m_first(first), m_today(today), m_zone(zone)
     {}
 
     /// km per day over the days from `from` to `to`, counting only those from the
@@ -30,7 +30,8 @@ public:
         double sum = 0;
         int count = 0;
         for (QDateTime d = lo; d.isValid() && d <= hi; d = d.addDays(1)) {
-            sum += m_store.days.value(m_store.key(d), 0.0);
+            const QString key = m_store.key(d);
+            sum += m_store.days.value(key, 0.0) + (m_others ? m_others->days.value(key, 0.0) : 0);
             ++count;
         }
         return count ? sum / count / 1000 : 0;
@@ -38,6 +39,7 @@ public:
 
 private:
     const Store& m_store;
+    const History* m_others;
     QDateTime m_first;
     QDateTime m_today;
     QTimeZone m_zone;
@@ -54,7 +56,7 @@ UserCalendar UserCalendar::system()
 }
 
 Summary summarize(Period period, Store& store, const Defaults& defaults,
-                  const UserCalendar& calendar)
+                  const UserCalendar& calendar, const History* others)
 {
     store.commit();
     const bool ru = isRU(defaults);
@@ -71,7 +73,15 @@ Summary summarize(Period period, Store& store, const Defaults& defaults,
         if (const auto d = store.date(store.days.firstKey()))
             first = *d;
     }
-    const Averager avg(store, first, today, zone);
+    // Another computer may have begun counting earlier.
+    if (others && !others->days.isEmpty()) {
+        if (const auto d = store.date(others->days.firstKey()); d && *d < first)
+            first = *d;
+    }
+    const Averager avg(store, others, first, today, zone);
+    const auto dayKm = [&store, others](const QString& key) {
+        return (store.days.value(key, 0.0) + (others ? others->days.value(key, 0.0) : 0)) / 1000;
+    };
 
     // Bars start where their span does, which is the start of a day rather than
     // midnight in the few zones whose clocks once skipped midnight.
@@ -84,12 +94,19 @@ Summary summarize(Period period, Store& store, const Defaults& defaults,
         // Hours are added as elapsed time, as calendars add hours: on the day the
         // clocks change the 24 bars still sit an hour apart, each its own moment,
         // and run an hour past midnight in spring or stop at 22:00 in autumn.
-        const HourSlots slots = store.hours.value(store.key(reference), HourSlots{});
+        HourSlots slots = store.hours.value(store.key(reference), HourSlots{});
+        if (others) {
+            const HourSlots theirs = others->hours.value(store.key(reference), HourSlots{});
+            for (size_t i = 0; i < slots.size(); ++i)
+                slots[i] += theirs[i];
+        }
         for (size_t i = 0; i < slots.size(); ++i)
             s.m_bars.append(Bar(today.addSecs(qint64(i) * 3600), slots[i] / 1000));
         s.m_unit = TimeUnit::hour;
         s.m_headline = ru ? QStringLiteral("ВСЕГО") : QStringLiteral("TOTAL");
-        s.m_value = store.today() / 1000;
+        s.m_value =
+            (store.today() + (others ? others->days.value(store.key(store.dayDate), 0.0) : 0)) /
+            1000;
         s.m_range = texts.fmtDay(today);
         s.m_axisStride = TimeUnit::hour;
         s.m_axisCount = 6;
@@ -101,7 +118,7 @@ Summary summarize(Period period, Store& store, const Defaults& defaults,
         const int n = period == Period::week ? 7 : 30;
         for (int i = 0; i < n; ++i) {
             const QDateTime date = startOf(refDay.addDays(i - (n - 1)));
-            s.m_bars.append(Bar(date, store.days.value(store.key(date), 0.0) / 1000));
+            s.m_bars.append(Bar(date, dayKm(store.key(date))));
         }
         s.m_unit = TimeUnit::day;
         s.m_axisStride = TimeUnit::day;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datetext.h"
+#include "logic/store/exchange.h"
 #include "period.h"
 
 #include <QDateTime>
@@ -67,7 +68,7 @@ public:
 
 private:
     Summary() = default;
-    friend Summary summarize(Period, Store&, const Defaults&, const UserCalendar&);
+    friend Summary summarize(Period, Store&, const Defaults&, const UserCalendar&, const History*);
 
     QList<Bar> m_bars;
     TimeUnit m_unit = TimeUnit::day;
@@ -83,6 +84,7 @@ private:
 /// distance first, so the figures include it. "Today" is the working day, which
 /// after midnight may still be yesterday; averages count only the days from the
 /// first recorded one up to today, and a day without an entry as 0. Texts are in
-/// the interface language of this moment (isRU of defaults).
+/// the interface language of this moment (isRU of defaults). With others (other
+/// computers' histories, added up), each day and hour is the store's plus theirs.
 Summary summarize(Period period, Store& store, const Defaults& defaults,
-                  const UserCalendar& calendar);
+                  const UserCalendar& calendar, const History* others = nullptr);

@@ -292,6 +292,11 @@ std::optional<History> parseHistory(const QByteArray& data, QString* error)
     return parseCsv(data, error);
 }
 
+std::optional<History> parseHistory(const QJsonObject& object, QString* error)
+{
+    return parseJson(object, error);
+}
+
 History mergeHistory(History into, const History& from)
 {
     for (auto it = from.days.cbegin(); it != from.days.cend(); ++it) {

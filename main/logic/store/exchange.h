@@ -55,6 +55,9 @@ QByteArray exportHistory(const History& history, ExportFormat format, bool hours
 /// negative, hours 0 to 23. On the first fault, nothing; *error names the line
 /// (CSV) or the key (JSON) and what is wrong with it.
 std::optional<History> parseHistory(const QByteArray& data, QString* error);
+/// The same for a JSON object already read: its "metersByDay" and "metersByHour"
+/// (other members are left alone), or, with neither, the object as a day table.
+std::optional<History> parseHistory(const QJsonObject& object, QString* error);
 
 /// into with from merged in: each day keeps the larger of the two values, and
 /// each hour of a day the larger of its two. Hours that come without their day

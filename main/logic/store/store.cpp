@@ -124,8 +124,11 @@ void Store::commit(const QDateTime& now)
 void Store::save()
 {
     commit();
-    if (!dirty)
+    if (!dirty) {
+        if (afterSave)
+            afterSave(false);
         return;
+    }
 
     const QString cutoff = key(dayDate.toTimeZone(cal).addDays(-1));
     for (auto it = hours.begin(); it != hours.end();) {
@@ -152,6 +155,8 @@ void Store::save()
     dirty = !m_defaults.flush();
 
     backupIfNeeded();
+    if (afterSave)
+        afterSave(true);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -58,6 +59,9 @@ public:
     /// Where the defaults as they were before anything was set aside are kept;
     /// "" if nothing was, or the copy failed.
     QString keptCopy;
+    /// Called at the end of every save(); wrote: the tables were written (they
+    /// had changed). The copy of the history in a shared folder follows it.
+    std::function<void(bool wrote)> afterSave;
 
     /// Replaces the tables from the defaults store, falling back to the backup
     /// file for the day table when the defaults hold none. What is not plausible

@@ -13,8 +13,22 @@ Column {
         model: content.model
     }
 
-    ChartHeader {
-        model: content.model
+    Item {
+        width: content.width
+        height: header.height
+
+        ChartHeader {
+            id: header
+            model: content.model
+        }
+
+        // This computer or all of them, once a sync folder is set.
+        ComputersSwitch {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            visible: content.model.shared
+            model: content.model
+        }
     }
 
     BarsChart {

@@ -8,6 +8,7 @@ Item {
 
     property alias store: chartModel.store
     property alias defaults: chartModel.defaults
+    property alias sync: chartModel.sync
     property alias active: chartModel.active
     /// The interface language is Russian.
     readonly property alias ru: chartModel.ru

@@ -8,6 +8,8 @@ SecondaryWindow {
     /// The history shown and the settings its language is read from.
     required property var store
     required property var defaults
+    /// The other computers in the sync folder, or null.
+    property var sync: null
 
     title: "Roamwise"
     ru: chartView.ru
@@ -17,6 +19,7 @@ SecondaryWindow {
         anchors.fill: parent
         store: win.store
         defaults: win.defaults
+        sync: win.sync
         active: win.visible
         topInset: win.titleAreaHeight
     }

@@ -61,6 +61,60 @@ void ChartModel::setStore(Store* store)
     refresh();
 }
 
+namespace {
+
+/// The defaults entry that remembers the switch: "all", or absent for this computer.
+const QString computersKey = QStringLiteral("chartComputers");
+
+} // namespace
+
+void ChartModel::setSync(SyncFolder* sync)
+{
+    if (sync == m_sync)
+        return;
+    if (m_sync)
+        disconnect(m_sync, nullptr, this, nullptr);
+    m_sync = sync;
+    m_others.reset();
+    if (m_sync) {
+        const auto changed = [this] {
+            m_others.reset();
+            refresh();
+        };
+        connect(m_sync, &SyncFolder::othersChanged, this, changed);
+        connect(m_sync, &SyncFolder::folderChanged, this, changed);
+        connect(m_sync, &QObject::destroyed, this, [this] {
+            m_sync = nullptr;
+            m_others.reset();
+        });
+    }
+    refresh();
+}
+
+int ChartModel::computers() const
+{
+    return m_defaults && m_defaults->value(computersKey).toString() == QLatin1String("all") ? 1 : 0;
+}
+
+void ChartModel::setComputers(int index)
+{
+    if (!m_defaults || index == computers())
+        return;
+    if (index == 1)
+        m_defaults->setValue(computersKey, QStringLiteral("all"));
+    else
+        m_defaults->remove(computersKey);
+    m_defaults->flush();
+    refresh();
+}
+
+QStringList ChartModel::computerTitles() const
+{
+    if (ru())
+        return {QStringLiteral("Этот компьютер"), QStringLiteral("Все компьютеры")};
+    return {QStringLiteral("This computer"), QStringLiteral("All computers")};
+}
+
 void ChartModel::setDefaults(Defaults* defaults)
 {
     if (defaults == m_defaults)
@@ -190,8 +244,11 @@ void ChartModel::refresh()
 {
     if (!m_store || !m_defaults)
         return;
-    m_summary =
-        summarize(allPeriods[size_t(m_period)], *m_store, *m_defaults, UserCalendar::system());
+    const bool all = shared() && computers() == 1;
+    if (all && !m_others)
+        m_others = m_sync->withOthers(History());
+    m_summary = summarize(allPeriods[size_t(m_period)], *m_store, *m_defaults,
+                          UserCalendar::system(), all ? &*m_others : nullptr);
     layout();
     Q_EMIT changed();
 }

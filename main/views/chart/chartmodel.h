@@ -3,6 +3,7 @@
 #include "barsgeometry.h"
 #include "logic/stats/summary.h"
 #include "logic/store/store.h"
+#include "logic/sync/syncfolder.h"
 #include "platform/defaults.h"
 
 #include <QObject>
@@ -24,6 +25,15 @@ class ChartModel : public QObject
     Q_PROPERTY(Store* store READ store WRITE setStore NOTIFY changed)
     /// The settings the texts' language is read from; set once, from the window.
     Q_PROPERTY(Defaults* defaults READ defaults WRITE setDefaults NOTIFY changed)
+    /// The other computers in the sync folder; none when unset.
+    Q_PROPERTY(SyncFolder* sync READ sync WRITE setSync NOTIFY changed)
+    /// 0: this computer, 1: all computers (this one and the others in the sync
+    /// folder); remembered in the defaults.
+    Q_PROPERTY(int computers READ computers WRITE setComputers NOTIFY changed)
+    /// The switch's labels in the interface language.
+    Q_PROPERTY(QStringList computerTitles READ computerTitles NOTIFY changed)
+    /// Whether a sync folder is set, so that the switch means something.
+    Q_PROPERTY(bool shared READ shared NOTIFY changed)
     /// Refreshing while true (the window is shown).
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     /// Index of the period in the picker's order; a new window starts at the week.
@@ -65,6 +75,12 @@ public:
     void setStore(Store* store);
     Defaults* defaults() const { return m_defaults; }
     void setDefaults(Defaults* defaults);
+    SyncFolder* sync() const { return m_sync; }
+    void setSync(SyncFolder* sync);
+    int computers() const;
+    void setComputers(int index);
+    QStringList computerTitles() const;
+    bool shared() const { return m_sync && !m_sync->folder().isEmpty(); }
     bool active() const { return m_timer.isActive(); }
     void setActive(bool active);
     int period() const { return m_period; }
@@ -110,6 +126,9 @@ private:
 
     Store* m_store = nullptr;
     Defaults* m_defaults = nullptr;
+    SyncFolder* m_sync = nullptr;
+    /// The other computers' histories added up, made again when they change.
+    std::optional<History> m_others;
     QTimer m_timer;
     int m_period = 1;
     QSizeF m_size;
