@@ -1,9 +1,6 @@
 #include "desktopmotionsettings.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QStandardPaths>
+#include "kdeconfig.h"
 
 #include <gio/gio.h>
 
@@ -114,47 +111,14 @@ std::optional<double> DesktopMotionSettings::kdeAnimationFactor(const QByteArray
     return factor;
 }
 
-namespace {
-
-/// The kdeglobals files of KDE's cascade, read in turn as KConfig reads them.
-QByteArray readKdeglobals()
-{
-    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation,
-                                                        QStringLiteral("kdeglobals"));
-    QByteArray text;
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        QFile file(*it);
-        if (file.open(QIODevice::ReadOnly))
-            text += "[<default>]\n" + file.readAll() + '\n';
-    }
-    return text;
-}
-
-} // namespace
-
 void DesktopMotionSettings::startKde()
 {
-    m_kdeFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                QStringLiteral("/kdeglobals");
-    m_kdeWatcher = new QFileSystemWatcher(this);
-    // KDE writes the file anew and renames it over the old one, which only the
-    // folder's watch sees; an edit in place only the file's.
-    const QString folder = QFileInfo(m_kdeFile).absolutePath();
-    if (QFileInfo::exists(folder))
-        m_kdeWatcher->addPath(folder);
-    if (QFileInfo::exists(m_kdeFile))
-        m_kdeWatcher->addPath(m_kdeFile);
-    connect(m_kdeWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &DesktopMotionSettings::reloadKde);
-    connect(m_kdeWatcher, &QFileSystemWatcher::fileChanged, this,
-            &DesktopMotionSettings::reloadKde);
-    m_reduced = kdeAnimationFactor(readKdeglobals()).value_or(1) == 0;
+    m_kde = new KdeConfig(QStringLiteral("kdeglobals"), this);
+    connect(m_kde, &KdeConfig::changed, this, &DesktopMotionSettings::reloadKde);
+    m_reduced = kdeAnimationFactor(m_kde->read()).value_or(1) == 0;
 }
 
 void DesktopMotionSettings::reloadKde()
 {
-    // A file renamed over drops out of the watch.
-    if (!m_kdeWatcher->files().contains(m_kdeFile) && QFileInfo::exists(m_kdeFile))
-        m_kdeWatcher->addPath(m_kdeFile);
-    set(kdeAnimationFactor(readKdeglobals()).value_or(1) == 0);
+    set(kdeAnimationFactor(m_kde->read()).value_or(1) == 0);
 }

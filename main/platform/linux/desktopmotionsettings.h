@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
+class KdeConfig;
 
 /// Whether the desktop wants less motion, followed as the user changes it: on
 /// KDE Plasma (XDG_CURRENT_DESKTOP names KDE) the AnimationDurationFactor of
@@ -39,6 +39,6 @@ private:
 
     bool m_reduced = false;
     std::unique_ptr<Gnome> m_gnome;
-    QFileSystemWatcher* m_kdeWatcher = nullptr;
-    QString m_kdeFile;
+    /// Set only on KDE.
+    KdeConfig* m_kde = nullptr;
 };

@@ -1,9 +1,6 @@
 #include "desktoppointersettings.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QStandardPaths>
+#include "kdeconfig.h"
 
 #include <cstring>
 #include <gio/gio.h>
@@ -119,7 +116,7 @@ DesktopPointerSettings::~DesktopPointerSettings() = default;
 std::optional<PointerAccel>
 DesktopPointerSettings::forDevice(int vendor, int product, const QString& name, bool touchpad) const
 {
-    if (m_kdeWatcher)
+    if (m_kde)
         return m_rules.kde ? m_rules.kde(m_kdeText, vendor, product, name, touchpad) : std::nullopt;
     if (m_gnome)
         return touchpad ? m_gnome->touchpadAccel : m_gnome->mouseAccel;
@@ -154,50 +151,17 @@ void DesktopPointerSettings::reloadGnome()
     Q_EMIT changed();
 }
 
-namespace {
-
-/// The kcminputrc files of KDE's cascade, read in turn as KConfig reads them.
-QByteArray readKcminputrc()
-{
-    const QStringList files = QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation,
-                                                        QStringLiteral("kcminputrc"));
-    QByteArray text;
-    for (auto it = files.crbegin(); it != files.crend(); ++it) {
-        QFile file(*it);
-        if (file.open(QIODevice::ReadOnly))
-            text += "[<default>]\n" + file.readAll() + '\n';
-    }
-    return text;
-}
-
-} // namespace
-
 void DesktopPointerSettings::startKde()
 {
-    m_kdeFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                QStringLiteral("/kcminputrc");
-    m_kdeWatcher = new QFileSystemWatcher(this);
-    // KDE writes the file anew and renames it over the old one, which only the
-    // folder's watch sees; an edit in place only the file's.
-    const QString folder = QFileInfo(m_kdeFile).absolutePath();
-    if (QFileInfo::exists(folder))
-        m_kdeWatcher->addPath(folder);
-    if (QFileInfo::exists(m_kdeFile))
-        m_kdeWatcher->addPath(m_kdeFile);
-    connect(m_kdeWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &DesktopPointerSettings::reloadKde);
-    connect(m_kdeWatcher, &QFileSystemWatcher::fileChanged, this,
-            &DesktopPointerSettings::reloadKde);
-    m_kdeText = readKcminputrc();
+    m_kde = new KdeConfig(QStringLiteral("kcminputrc"), this);
+    connect(m_kde, &KdeConfig::changed, this, &DesktopPointerSettings::reloadKde);
+    m_kdeText = m_kde->read();
 }
 
 void DesktopPointerSettings::reloadKde()
 {
-    // A file renamed over drops out of the watch.
-    if (!m_kdeWatcher->files().contains(m_kdeFile) && QFileInfo::exists(m_kdeFile))
-        m_kdeWatcher->addPath(m_kdeFile);
     // Every program's settings share the folder: most of its changes are not ours.
-    QByteArray text = readKcminputrc();
+    QByteArray text = m_kde->read();
     if (text == m_kdeText)
         return;
     m_kdeText = std::move(text);

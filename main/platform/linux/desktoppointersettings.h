@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QFileSystemWatcher;
+class KdeConfig;
 
 /// The rules that turn what each desktop stores into a PointerAccel. They are the
 /// program's logic (logic/tracking/pointeraccel.h), which this layer may not
@@ -55,8 +55,7 @@ private:
 
     PointerAccelRules m_rules;
     std::unique_ptr<Gnome> m_gnome;
-    /// Set only on KDE: the user's kcminputrc, watched with its folder.
-    QFileSystemWatcher* m_kdeWatcher = nullptr;
-    QString m_kdeFile;
+    /// Set only on KDE.
+    KdeConfig* m_kde = nullptr;
     QByteArray m_kdeText;
 };

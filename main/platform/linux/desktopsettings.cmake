@@ -3,11 +3,16 @@
 # GIO's signals come from GLib's main context, which Qt's event loop runs on Linux.
 # GLOBAL: the tests write GSettings values through GIO themselves.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
+# KDE's settings files, read through their cascade and watched, for both below.
+add_library(roamwise_kdeconfig STATIC linux/kdeconfig.cpp linux/kdeconfig.h)
+target_link_libraries(roamwise_kdeconfig PUBLIC Qt6::Core)
+roamwise_strict(roamwise_kdeconfig)
 target_sources(roamwise_platform PRIVATE pointeraccel.h)
 add_library(roamwise_desktopsettings STATIC
     linux/desktoppointersettings.cpp linux/desktoppointersettings.h
 )
-target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform PRIVATE PkgConfig::GIO)
+target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform
+    PRIVATE roamwise_kdeconfig PkgConfig::GIO)
 roamwise_strict(roamwise_desktopsettings)
 
 # Whether the desktop wants less motion (GNOME's enable-animations, KDE's
@@ -15,5 +20,6 @@ roamwise_strict(roamwise_desktopsettings)
 add_library(roamwise_desktopmotion STATIC
     linux/desktopmotionsettings.cpp linux/desktopmotionsettings.h
 )
-target_link_libraries(roamwise_desktopmotion PUBLIC roamwise_platform PRIVATE PkgConfig::GIO)
+target_link_libraries(roamwise_desktopmotion PUBLIC roamwise_platform
+    PRIVATE roamwise_kdeconfig PkgConfig::GIO)
 roamwise_strict(roamwise_desktopmotion)

@@ -10,6 +10,7 @@ CapsuleSegments {
     objectName: "computers"
     width: 260
     titles: model.computerTitles
+    accessibleName: model.ru ? "Компьютеры" : "Computers"
     selection: model.computers
     background: Qt.rgba(28 / 255, 28 / 255, 30 / 255, 1)
     onSelectionChanged: model.computers = selection
