@@ -218,9 +218,12 @@ def bus_number(desktop, name):
 
 
 def mapped_roamwise_files(pid):
+    """The program's own files it has mapped: those named roamwise (the test's own
+    folders are too, and what the desktop's libraries map there, dconf's database
+    among them, is not the program's)."""
     with open(f"/proc/{pid}/maps") as f:
-        return {line.split(None, 5)[5].strip() for line in f
-                if len(line.split(None, 5)) == 6 and "roamwise" in line.split(None, 5)[5]}
+        paths = {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+    return {path for path in paths if "roamwise" in os.path.basename(path)}
 
 
 def run_unpacked(deb):

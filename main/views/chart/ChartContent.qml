@@ -22,12 +22,15 @@ Column {
             model: content.model
         }
 
-        // This computer or all of them, once a sync folder is set.
-        ComputersSwitch {
+        // This computer or all of them, once a sync folder is set; made only then,
+        // so that neither Tab nor a screen reader meets it before.
+        Loader {
             anchors.right: parent.right
             anchors.top: parent.top
-            visible: content.model.shared
-            model: content.model
+            active: content.model.shared
+            sourceComponent: ComputersSwitch {
+                model: content.model
+            }
         }
     }
 
