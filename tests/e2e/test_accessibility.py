@@ -64,9 +64,12 @@ def probe():
     wanted = {pyatspi.STATE_SELECTED: "selected", pyatspi.STATE_FOCUSED: "focused",
               pyatspi.STATE_CHECKED: "checked", pyatspi.STATE_CHECKABLE: "checkable"}
 
+    # AT-SPI 2.52 and later (Debian 13) name the push button role "button".
+    names = {pyatspi.ROLE_PUSH_BUTTON: "push button"}
+
     def node(o):
         states = o.getState()
-        return {"role": o.getRoleName(), "name": o.name,
+        return {"role": names.get(o.getRole(), o.getRoleName()), "name": o.name,
                 "states": [word for state, word in wanted.items() if states.contains(state)],
                 "children": [node(o.getChildAtIndex(i)) for i in range(o.childCount)]}
 
