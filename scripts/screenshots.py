@@ -9,8 +9,10 @@ usage: screenshots.py ROAMWISE OUTPUT_FOLDER
 Pictures: chart.png (the chart window, a week), chart-ru.png (the same in
 Russian), menu.png (the glass menu under the tray item), celebration.png (the
 achievements window celebrating three new medals), bubble.png (a remark beside
-the pointer), calibrate.png (the window that measures a display) and
-tray.png (the tray item at 24 px, enlarged four times).
+the pointer), calibrate.png (the window that measures a display),
+tray.png (the tray item at 24 px, enlarged four times) and focus-ring.png (the
+chart driven from the keyboard: Tab, Tab, Right light the first bar, the ring round
+the bars).
 """
 
 import datetime
@@ -162,6 +164,26 @@ def chart(desktop, roamwise, out, lang, name):
     session.quit()
 
 
+def focus_ring(desktop, roamwise, out):
+    days, hours = history(NOW.date())
+    session = Session(desktop, roamwise, "focus", {
+        "lang": "en", "loginItemAutoSet": True, "metersByDay": days, "metersByHour": hours,
+        "achievementsEarned": {"eiffel": "2026-01-20", "km1": "2026-01-21"},
+        "achievementsSeen": ["eiffel", "km1"]})
+    session.call("ShowChart")
+    box = window(desktop, "Roamwise")
+    wid = tool(desktop, "xdotool", "search", "--onlyvisible", "--name", "^Roamwise$").split()[0]
+    # Away from the bars, so that only the keyboard lights one.
+    tool(desktop, "xdotool", "mousemove", "5", "795")
+    tool(desktop, "xdotool", "windowfocus", "--sync", wid)
+    for key in ("Tab", "Tab", "Right"):
+        tool(desktop, "xdotool", "key", key)
+        time.sleep(0.3)
+    time.sleep(1)
+    shoot(desktop, os.path.join(out, "focus-ring.png"), box)
+    session.quit()
+
+
 def menu_tray_bubble_calibrate(desktop, roamwise, out):
     days, hours = history(NOW.date())
     session = Session(desktop, roamwise, "menu", {
@@ -237,6 +259,7 @@ def main():
         time.sleep(1)
         chart(desktop, roamwise, out, "en", "chart.png")
         chart(desktop, roamwise, out, "ru", "chart-ru.png")
+        focus_ring(desktop, roamwise, out)
         celebration(desktop, roamwise, out)
         menu_tray_bubble_calibrate(desktop, roamwise, out)
     for name in sorted(os.listdir(out)):
