@@ -101,9 +101,9 @@ def tool(desktop, *argv):
                           text=True, timeout=30).stdout
 
 
-def window(desktop, name, seconds=20):
+def window(desktop, name, seconds=20, with_id=False):
     """(x, y, width, height) of the largest visible window called name (the tray
-    item's window may share the chart's name)."""
+    item's window may share the chart's name); with_id, also its window id."""
     deadline = time.monotonic() + seconds
     while True:
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
@@ -114,10 +114,12 @@ def window(desktop, name, seconds=20):
                                    env=desktop.tool_env(), capture_output=True, text=True).stdout
             geometry = dict(line.split("=") for line in shell.split() if "=" in line)
             if all(k in geometry for k in ("X", "Y", "WIDTH", "HEIGHT")):
-                boxes.append(tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")))
-        boxes = [b for b in boxes if b[2] > 100]
+                boxes.append((tuple(int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")),
+                              wid))
+        boxes = [b for b in boxes if b[0][2] > 100]
         if boxes:
-            return max(boxes, key=lambda b: b[2] * b[3])
+            box, wid = max(boxes, key=lambda b: b[0][2] * b[0][3])
+            return (box, wid) if with_id else box
         if time.monotonic() > deadline:
             sys.exit(f"screenshots.py: no window {name!r}")
         time.sleep(0.1)
@@ -149,14 +151,20 @@ def around(box, margin):
     return (x - margin, y - margin, w + 2 * margin, h + 2 * margin)
 
 
-def chart(desktop, roamwise, out, lang, name):
+def chart_window(desktop, roamwise, home, lang):
+    """The program with the year of history, its chart window open: the session,
+    the window's box and its id."""
     days, hours = history(NOW.date())
-    session = Session(desktop, roamwise, f"chart-{lang}", {
+    session = Session(desktop, roamwise, home, {
         "lang": lang, "loginItemAutoSet": True, "metersByDay": days, "metersByHour": hours,
         "achievementsEarned": {"eiffel": "2026-01-20", "km1": "2026-01-21"},
         "achievementsSeen": ["eiffel", "km1"]})
     session.call("ShowChart")
-    box = window(desktop, "Roamwise")
+    return (session, *window(desktop, "Roamwise", with_id=True))
+
+
+def chart(desktop, roamwise, out, lang, name):
+    session, box, _ = chart_window(desktop, roamwise, f"chart-{lang}", lang)
     # Over Monday's bar, which then shows its value.
     tool(desktop, "xdotool", "mousemove", str(box[0] + 340), str(box[1] + 380))
     time.sleep(1.5)
@@ -165,14 +173,7 @@ def chart(desktop, roamwise, out, lang, name):
 
 
 def focus_ring(desktop, roamwise, out):
-    days, hours = history(NOW.date())
-    session = Session(desktop, roamwise, "focus", {
-        "lang": "en", "loginItemAutoSet": True, "metersByDay": days, "metersByHour": hours,
-        "achievementsEarned": {"eiffel": "2026-01-20", "km1": "2026-01-21"},
-        "achievementsSeen": ["eiffel", "km1"]})
-    session.call("ShowChart")
-    box = window(desktop, "Roamwise")
-    wid = tool(desktop, "xdotool", "search", "--onlyvisible", "--name", "^Roamwise$").split()[0]
+    session, box, wid = chart_window(desktop, roamwise, "focus", "en")
     # Away from the bars, so that only the keyboard lights one.
     tool(desktop, "xdotool", "mousemove", "5", "795")
     tool(desktop, "xdotool", "windowfocus", "--sync", wid)

@@ -35,7 +35,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, run_test
+from xdesktop import BUS_NAME, Failure, check, run_test, wait_for
 
 READY_SECONDS = 60
 WHOLE_TEST_SECONDS = 120
@@ -47,11 +47,6 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PERIODS_EN = ["Day", "Week", "Month", "Half-year", "Year"]
 PERIODS_RU = ["День", "Неделя", "Месяц", "Полгода", "Год"]
 ORANGE = "rgb(238,99,51)"
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # ----- the reader, run as its own process ----------------------------------------
@@ -175,16 +170,6 @@ def keys(desktop, *names):
         time.sleep(0.15)
 
 
-def until(what, condition, seconds=5):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
-        time.sleep(0.1)
-
-
 def seed(desktop, home):
     today = datetime.date.today()
     # Every third day still; the others a distance of their own.
@@ -215,7 +200,7 @@ def run(desktop, roamwise):
     with desktop.log("at-spi.log") as log:
         desktop.spawn([LAUNCHER, "--launch-immediately"], env=desktop.tool_env(), stdout=log,
                       stderr=log)
-    until("the accessibility bus", lambda: desktop.bus_has_owner("org.a11y.Bus"), 20)
+    wait_for("the accessibility bus", lambda: desktop.bus_has_owner("org.a11y.Bus"), 20)
 
     home = "a11y"
     seed(desktop, home)
@@ -229,7 +214,7 @@ def run(desktop, roamwise):
     # 1. The chart's tree as it opens.
     dbus_call(desktop, "ShowChart")
     chart_window = window(desktop, "^Roamwise$")
-    week = until("the week's bars", lambda: (lambda s: len(s["items"]) == 7 and s)(
+    week = wait_for("the week's bars", lambda: (lambda s: len(s["items"]) == 7 and s)(
         chart_state(desktop, PERIODS_EN)))
     check(week["selected"] == "Week", f"{week['selected']} selected at the start")
     check(re.fullmatch(r"Average \d+\.\d\d km, \S.*\d{4}", week["headline"]),
@@ -248,9 +233,9 @@ def run(desktop, roamwise):
     keys(desktop, "Tab")
     focused = lambda: [t["name"] for t in chart_state(desktop, PERIODS_EN)["tabs"]
                        if "focused" in t["states"]]
-    until("Tab on the selected period", lambda: focused() == ["Week"])
+    wait_for("Tab on the selected period", lambda: focused() == ["Week"])
     keys(desktop, "Right")
-    month = until("the month after Right", lambda: (lambda s: s["selected"] == "Month" and s)(
+    month = wait_for("the month after Right", lambda: (lambda s: s["selected"] == "Month" and s)(
         chart_state(desktop, PERIODS_EN)))
     check(28 <= len(month["items"]) <= 31, f"{len(month['items'])} bars in the month")
     check(month["headline"] != week["headline"] and month["headline"].startswith("Average "),
@@ -258,7 +243,7 @@ def run(desktop, roamwise):
     notes.append(f"Right: {month['selected']}, {month['headline']!r}")
 
     keys(desktop, "Tab", "Right")
-    lit = until("a bar lit from the keyboard", lambda: (lambda s: "focused" in s["bars"]["states"]
+    lit = wait_for("a bar lit from the keyboard", lambda: (lambda s: "focused" in s["bars"]["states"]
                 and any("selected" in i["states"] for i in s["items"]) and s)(
         chart_state(desktop, PERIODS_EN)))
     chosen = [i for i in lit["items"] if "selected" in i["states"]]
@@ -287,13 +272,13 @@ def run(desktop, roamwise):
         cards = [n["name"] for n in walk(ach) if n["role"] == "list item"]
         return tabs, cards
 
-    until("the achievements' tabs", lambda: achievements()[0], 20)
+    wait_for("the achievements' tabs", lambda: achievements()[0], 20)
     desktop.run_tool(["xdotool", "windowfocus", "--sync", ach_window])
     keys(desktop, "Tab")
-    until("Tab on Today", lambda: achievements()[0] == [("Today", True, True),
+    wait_for("Tab on Today", lambda: achievements()[0] == [("Today", True, True),
                                                         ("All Achievements", False, False)])
     keys(desktop, "Right")
-    tabs, cards = until("All with its medals", lambda: (lambda t, c: t[1][1] and len(c) >= 3
+    tabs, cards = wait_for("All with its medals", lambda: (lambda t, c: t[1][1] and len(c) >= 3
                                                         and (t, c))(*achievements()))
     # Title, figure, day (or what the medal says instead), "new"; the catalogue's
     # first medal first.
@@ -307,7 +292,7 @@ def run(desktop, roamwise):
     dbus_call(desktop, "ToggleMenu")
     panel = window(desktop, "^Roamwise menu$")
     # The panel takes the keyboard itself; keys sent before would go elsewhere.
-    until("the panel to take the keyboard", lambda: subprocess.run(
+    wait_for("the panel to take the keyboard", lambda: subprocess.run(
         ["xdotool", "getwindowfocus"], env=desktop.tool_env(), capture_output=True,
         text=True, timeout=10).stdout.strip() == panel)
     menu = frame(desktop, "Roamwise menu")
@@ -330,10 +315,10 @@ def run(desktop, roamwise):
 
     # Tab to the first command, down to "Рус", Enter: the language changes.
     keys(desktop, "Tab", "Down", "Down", "Down", "Return")
-    until("the title in Russian", lambda: (desktop.title() or "").endswith("км"))
+    wait_for("the title in Russian", lambda: (desktop.title() or "").endswith("км"))
     dbus_call(desktop, "ShowChart")
     window(desktop, "^Roamwise$")
-    russian = until("the chart in Russian", lambda: (lambda s: s["selected"] == "Неделя" and s)(
+    russian = wait_for("the chart in Russian", lambda: (lambda s: s["selected"] == "Неделя" and s)(
         chart_state(desktop, PERIODS_RU)))
     check(russian["headline"].startswith("В среднем "), f"headline {russian['headline']!r}")
     check(russian["buttons"] == ["Закрыть", "Свернуть", "Развернуть"],

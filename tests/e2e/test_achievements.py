@@ -32,7 +32,7 @@ import time
 sys.dont_write_bytecode = True
 
 from test_chart import shoot
-from xdesktop import BUS_NAME, Failure, run_test
+from xdesktop import BUS_NAME, Failure, check, run_test
 
 READY_SECONDS = 60
 # The narrow width the window is tried at, as a tile of a tiling desktop.
@@ -45,11 +45,6 @@ CONFETTI = ["#34C795", "#E8A73A"]
 ALL_IDS = ["eiffel", "burj", "km1", "k5", "k10", "half", "channel", "marathon", "everest",
            "space", "iss", "moon", "day1", "day2", "day5", "pr", "avg", "s7", "s30", "s100",
            "s200", "s365", "lark", "owl", "work", "week", "ny", "pi", "anniv"]
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def show_achievements(desktop):

@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, run_test
+from xdesktop import BUS_NAME, Failure, check, run_test
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "data")
@@ -31,11 +31,6 @@ READY_SECONDS = 60
 WHOLE_TEST_SECONDS = 150
 PERIODS = ["day", "week", "month", "half", "year"]
 ORANGE = "rgb(238,99,51)"
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def show_chart(desktop):

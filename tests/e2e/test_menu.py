@@ -35,7 +35,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, run_test
+from xdesktop import BUS_NAME, Failure, check, run_test, wait_for
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -51,11 +51,6 @@ START_METRES = 1234.0
 LEFT_MONITOR = (0, 0, 960, 1080)
 # Side of the desktop pattern's tile.
 TILE = 32
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def dbus(desktop, *args):
@@ -104,16 +99,6 @@ def geometry_if_there(desktop, window):
         return None
     values = dict(line.split("=", 1) for line in done.stdout.split())
     return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def wait_for(what, condition, seconds=10):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
-        time.sleep(0.05)
 
 
 def panel(desktop):

@@ -34,7 +34,7 @@ import time
 sys.dont_write_bytecode = True
 
 from test_tracking import move, worth
-from xdesktop import BUS_CONFIG, BUS_NAME, Failure, run_test
+from xdesktop import BUS_CONFIG, BUS_NAME, Failure, check, run_test
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -45,11 +45,6 @@ TOLERANCE = 0.005
 # Two laps of a rectangle on the left monitor: 6800 pixels, 2.125 metres.
 LAPS = [(100, 100), (900, 100), (900, 1000), (100, 1000), (100, 100),
         (900, 100), (900, 1000), (100, 1000), (100, 100)]
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def close_enough(actual, expected, tolerance=TOLERANCE):

@@ -46,7 +46,7 @@ import traceback
 sys.dont_write_bytecode = True
 
 from gi.repository import Gio, GLib  # noqa: E402
-from xdesktop import BUS_NAME, Desktop, Failure  # noqa: E402
+from xdesktop import BUS_NAME, Desktop, Failure, check, wait_for  # noqa: E402
 
 WHOLE_TEST_SECONDS = 180
 READY_SECONDS = 60
@@ -67,21 +67,6 @@ WALLPAPER = "#8da4b8"
 
 class OutOfTime(BaseException):
     """Not a Failure, so that no part takes it for its own and goes on."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, condition, seconds=15):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
-        time.sleep(0.1)
 
 
 # --- the session ---------------------------------------------------------------

@@ -46,7 +46,7 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True
 
 from test_tracking import xmove_path  # noqa: E402
-from xdesktop import Desktop, Failure  # noqa: E402
+from xdesktop import Desktop, Failure, check  # noqa: E402
 
 # One display, 600 mm over 1920 pixels: 0.3125 mm a pixel, 800 pixels 0.25 m.
 MONITOR = [("ONE", (0, 0, 1920, 1080), 600, 340)]
@@ -61,11 +61,6 @@ API_KEY = "roamwise-e2e-api-key"
 MACHINE_IDS = {"a": "0123456789abcdef0123456789abcdef",
                "b": "fedcba9876543210fedcba9876543210"}
 OTHER_DAY = "2026-06-15"
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def free_port():

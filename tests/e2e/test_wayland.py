@@ -40,7 +40,8 @@ import time
 sys.dont_write_bytecode = True
 
 from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
-from xdesktop import BUS_NAME, Failure, run_test  # noqa: E402
+from xdesktop import BUS_NAME, Failure, check, run_test  # noqa: E402
+import xdesktop  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STEPS = 50
@@ -50,19 +51,9 @@ ORANGE = "rgb(238,99,51)"
 REMARKS = {"Counting meters", "Let’s roll!"}
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def wait_for(what, condition, seconds=15):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
-        spin(0.1)
+    # The emulated devices' part of the emulation runs while it waits.
+    return xdesktop.wait_for(what, condition, seconds, pause=spin)
 
 
 def bus(desktop, *args):

@@ -27,6 +27,25 @@ class Failure(Exception):
     pass
 
 
+def check(condition, message):
+    """Fails the test with message unless condition holds."""
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, condition, seconds=15, pause=time.sleep):
+    """The first true value of condition(), looked for every tenth of a second for
+    up to seconds; fails naming what. A test that owns emulated devices passes a
+    pause that runs their part meanwhile."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
+        pause(0.1)
+
+
 class Desktop:
     def __init__(self, monitors=TWO_MONITORS, size="1920x1080"):
         self.monitors = monitors
