@@ -1,16 +1,11 @@
 #include "platform/linux/desktopmotionsettings.h"
+#include "privategsettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSaveFile>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gio/gio.h>
-#include <thread>
 
 namespace {
 
@@ -24,28 +19,6 @@ const char interfaceSchema[] = R"(<schemalist>
 )";
 
 const char* const interfaceId = "org.gnome.desktop.interface";
-
-// Writes a key as dconf's changes arrive: on another thread with its own main
-// context, so GSettings hands the change to the main thread's loop.
-void setFromAnotherThread(const char* key, GVariant* value)
-{
-    std::thread writer([key, value] {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        GSettings* settings = g_settings_new(interfaceId);
-        g_settings_set_value(settings, key, value);
-        g_object_unref(settings);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    });
-    writer.join();
-}
-
-bool write(const QString& path, const QByteArray& text)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-}
 
 } // namespace
 
@@ -63,23 +36,9 @@ private Q_SLOTS:
     // private schema, settings in memory only, and none of the machine's schemas.
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
-        for (const char* sub : {"schemas", "data", "system-config", "config"})
-            QVERIFY(QDir(dir.path()).mkdir(QLatin1String(sub)));
-        QFile xml(path("schemas/org.gnome.desktop.interface.gschema.xml"));
-        QVERIFY(xml.open(QIODevice::WriteOnly));
-        xml.write(interfaceSchema);
-        xml.close();
-        const QString compiler = QStandardPaths::findExecutable("glib-compile-schemas");
-        QVERIFY2(!compiler.isEmpty(), "glib-compile-schemas (Debian: libglib2.0-bin) is needed");
-        QCOMPARE(QProcess::execute(compiler, {path("schemas")}), 0);
-
-        qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(path("schemas")));
-        qputenv("GSETTINGS_BACKEND", "memory");
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(path("data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(path("system-config")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        const QString problem = usePrivateGSettings(
+            dir, QStringLiteral("org.gnome.desktop.interface.gschema.xml"), interfaceSchema);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void gnomeReadAndFollowed()
@@ -93,11 +52,11 @@ private Q_SLOTS:
         QSignalSpy changed(&settings, &MotionPreference::changed);
         QVERIFY(settings.reduced());
 
-        setFromAnotherThread("cursor-size", g_variant_new_int32(48));
-        setFromAnotherThread("enable-animations", g_variant_new_boolean(TRUE));
+        setFromAnotherThread(interfaceId, "cursor-size", g_variant_new_int32(48));
+        setFromAnotherThread(interfaceId, "enable-animations", g_variant_new_boolean(TRUE));
         QTRY_VERIFY(!settings.reduced());
         QCOMPARE(changed.count(), 1); // and not for the cursor
-        setFromAnotherThread("enable-animations", g_variant_new_boolean(FALSE));
+        setFromAnotherThread(interfaceId, "enable-animations", g_variant_new_boolean(FALSE));
         QTRY_VERIFY(settings.reduced());
         QCOMPARE(changed.count(), 2);
     }
@@ -133,13 +92,13 @@ private Q_SLOTS:
     {
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
         const QString file = path("config/kdeglobals");
-        QVERIFY(write(file, "[KDE]\nAnimationDurationFactor=0\n"));
+        QVERIFY(writeReplacing(file, "[KDE]\nAnimationDurationFactor=0\n"));
         DesktopMotionSettings settings;
         QSignalSpy changed(&settings, &MotionPreference::changed);
         QVERIFY(settings.reduced());
 
         // KDE writes a new file and renames it over the old one.
-        QVERIFY(write(file, "[KDE]\nAnimationDurationFactor=1\n"));
+        QVERIFY(writeReplacing(file, "[KDE]\nAnimationDurationFactor=1\n"));
         QTRY_VERIFY(!settings.reduced());
         QCOMPARE(changed.count(), 1);
         // An edit in place, to the file renamed over the watched one.

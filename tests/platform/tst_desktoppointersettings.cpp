@@ -1,17 +1,12 @@
 #include "logic/tracking/pointeraccel.h"
 #include "platform/linux/desktoppointersettings.h"
+#include "privategsettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSaveFile>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gio/gio.h>
-#include <thread>
 
 using Profile = PointerAccel::Profile;
 using MaybeAccel = std::optional<PointerAccel>;
@@ -52,28 +47,6 @@ PointerAccelRules rules()
     return {pointeraccel::fromGnome, pointeraccel::fromKde};
 }
 
-// Writes a mouse key as dconf's changes arrive: on another thread, one with its
-// own main context, so GSettings hands the change to the main thread's loop.
-void setFromAnotherThread(const char* key, GVariant* value)
-{
-    std::thread writer([key, value] {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        GSettings* settings = g_settings_new(mouseId);
-        g_settings_set_value(settings, key, value);
-        g_object_unref(settings);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    });
-    writer.join();
-}
-
-bool write(const QString& path, const QByteArray& text)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-}
-
 } // namespace
 
 class TestDesktopPointerSettings : public QObject
@@ -88,23 +61,9 @@ private Q_SLOTS:
     // private schema, settings in memory only, and none of the machine's schemas.
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
-        for (const char* sub : {"schemas", "data", "system-config", "config"})
-            QVERIFY(QDir(dir.path()).mkdir(QLatin1String(sub)));
-        QFile xml(path("schemas/org.gnome.desktop.peripherals.gschema.xml"));
-        QVERIFY(xml.open(QIODevice::WriteOnly));
-        xml.write(mouseSchema);
-        xml.close();
-        const QString compiler = QStandardPaths::findExecutable("glib-compile-schemas");
-        QVERIFY2(!compiler.isEmpty(), "glib-compile-schemas (Debian: libglib2.0-bin) is needed");
-        QCOMPARE(QProcess::execute(compiler, {path("schemas")}), 0);
-
-        qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(path("schemas")));
-        qputenv("GSETTINGS_BACKEND", "memory");
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(path("data")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(path("system-config")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        const QString problem = usePrivateGSettings(
+            dir, QStringLiteral("org.gnome.desktop.peripherals.gschema.xml"), mouseSchema);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
     void gnomeReadAndFollowed()
@@ -122,14 +81,14 @@ private Q_SLOTS:
         // No touchpad schema: nothing, and the process goes on.
         QCOMPARE(settings.forDevice(1739, 52781, "Touchpad", true), MaybeAccel());
 
-        setFromAnotherThread("double-click", g_variant_new_int32(250));
-        setFromAnotherThread("speed", g_variant_new_double(0.25));
+        setFromAnotherThread(mouseId, "double-click", g_variant_new_int32(250));
+        setFromAnotherThread(mouseId, "speed", g_variant_new_double(0.25));
         QCOMPARE(changed.count(), 0); // the event loop has not run yet
         QTRY_COMPARE(settings.forDevice(1133, 16505, "Any mouse", false),
                      MaybeAccel({Profile::Flat, 0.25}));
         QCOMPARE(changed.count(), 1); // and not for double-click
 
-        setFromAnotherThread("accel-profile", g_variant_new_string("adaptive"));
+        setFromAnotherThread(mouseId, "accel-profile", g_variant_new_string("adaptive"));
         QTRY_COMPARE(changed.count(), 2);
         QCOMPARE(settings.forDevice(1133, 16505, "Any mouse", false),
                  MaybeAccel({Profile::Adaptive, 0.25}));
@@ -166,8 +125,8 @@ private Q_SLOTS:
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
         const QString user = path("config/kcminputrc");
         // What a distribution ships in /etc/xdg, under the user's own file.
-        QVERIFY(write(path("system-config/kcminputrc"),
-                      "[Libinput][Defaults][Pointer]\nPointerAccelerationProfile=2\n"));
+        QVERIFY(writeReplacing(path("system-config/kcminputrc"),
+                               "[Libinput][Defaults][Pointer]\nPointerAccelerationProfile=2\n"));
 
         DesktopPointerSettings settings(rules());
         QSignalSpy changed(&settings, &DesktopPointerSettings::changed);
@@ -175,8 +134,8 @@ private Q_SLOTS:
                  MaybeAccel({Profile::Adaptive, 0}));
 
         // KDE writes a new file and renames it over the old one.
-        QVERIFY(write(user, "[Libinput][1133][16505][Logitech G Pro]\n"
-                            "PointerAcceleration=0.400\nPointerAccelerationProfile=1\n"));
+        QVERIFY(writeReplacing(user, "[Libinput][1133][16505][Logitech G Pro]\n"
+                                     "PointerAcceleration=0.400\nPointerAccelerationProfile=1\n"));
         QTRY_COMPARE(settings.forDevice(1133, 16505, "Logitech G Pro", false),
                      MaybeAccel({Profile::Flat, 0.4}));
         QCOMPARE(changed.count(), 1);
@@ -184,9 +143,9 @@ private Q_SLOTS:
                  MaybeAccel({Profile::Adaptive, 0}));
 
         // Another program's settings beside it change nothing here.
-        QVERIFY(write(path("config/kwinrc"), "[Windows]\nFocusPolicy=ClickToFocus\n"));
-        QVERIFY(write(user, "[Libinput][1133][16505][Logitech G Pro]\n"
-                            "PointerAcceleration=-0.600\nPointerAccelerationProfile=1\n"));
+        QVERIFY(writeReplacing(path("config/kwinrc"), "[Windows]\nFocusPolicy=ClickToFocus\n"));
+        QVERIFY(writeReplacing(user, "[Libinput][1133][16505][Logitech G Pro]\n"
+                                     "PointerAcceleration=-0.600\nPointerAccelerationProfile=1\n"));
         QTRY_COMPARE(settings.forDevice(1133, 16505, "Logitech G Pro", false),
                      MaybeAccel({Profile::Flat, -0.6}));
         QCOMPARE(changed.count(), 2);
