@@ -92,4 +92,5 @@ echo "debian-root: built in $((SECONDS - built)) s"
 
 tested=$SECONDS
 in_root ctest --test-dir /build/release --output-on-failure "$@"
+if [[ $# -eq 0 ]]; then in_root /src/tests/calendar/sweep.sh /build/release; fi
 echo "debian-root: tested in $((SECONDS - tested)) s; $((SECONDS - started)) s in all"

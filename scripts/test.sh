@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds with AddressSanitizer and UBSan, runs every test,
-# then runs the fuzz targets for a bounded time each and checks the Debian package.
+# Installs what the tests need, builds with AddressSanitizer and UBSan, runs every test
+# and the calendar sweep (tests/calendar/sweep.sh), then runs the fuzz targets for a
+# bounded time each and checks the Debian package.
 # Last, the release build and its tests in a root of the other Debian release
 # (scripts/debian-root.sh): Debian 13 beside Debian 12, or Debian 12 beside 13.
 set -euo pipefail
@@ -28,6 +29,9 @@ if [[ -n "$prepared" ]] && ! wait "$prepared"; then
     exit 1
 fi
 ctest --preset debug "$@"
+# The date-sensitive tests again at fixed moments of the calendar (New Year, leap
+# days, the clocks changing, a year's last seconds, a weekend, midnight).
+if [[ $# -eq 0 ]]; then tests/calendar/sweep.sh build/debug; fi
 # The readers of outside input, fuzzed for a bounded time each (clang, libFuzzer);
 # skipped when only some tests were asked for.
 if [[ $# -eq 0 ]]; then

@@ -14,18 +14,23 @@ With a seeded history, in English:
    the headline and the bars follow. Tab again reaches the bars, Right lights the
    first bar with a distance: its value label is drawn (focus-ring.png, with the
    ring round the plot, is left in the working folder) and the list is named by it.
-3. The achievements window: Today and All as page tabs, Tab and Right select All,
-   whose medals (all celebrated as the window opened) are read with title, figure,
-   day and "new".
+3. The achievements window: Today and All as page tabs. With no medal to
+   celebrate credited to today it opens on All, where Tab lands, whose medals (all
+   but the two seen before celebrated as the window opened) are read with title,
+   figure, day and "new"; Left selects Today.
 4. The menu panel's rows: the figures as text, the commands as menu items,
    Notifications as a checked one. Down and Enter choose "Рус"
    from the keyboard; the chart window then names its periods in Russian.
+5. A second start, with a history whose first medal is earned today: the window
+   opens on Today, where Tab lands, and Right selects All.
+
+The program's clock is fixed (xdesktop's CLOCK), so the same medals fall on the
+same days whatever the date the test runs on.
 
 The tree is read by a fresh process each time (this file with --probe), so that
 nothing cached in the reader stands in for what the program says now.
 """
 
-import datetime
 import json
 import os
 import re
@@ -35,10 +40,10 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, check, run_test, wait_for
+from xdesktop import BUS_NAME, CLOCK, Failure, check, run_test, wait_for
 
 READY_SECONDS = 60
-WHOLE_TEST_SECONDS = 120
+WHOLE_TEST_SECONDS = 150
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
 # The AT-SPI readers need the system's python3 and its gi bindings.
@@ -170,15 +175,32 @@ def keys(desktop, *names):
         time.sleep(0.15)
 
 
-def seed(desktop, home):
-    today = datetime.date.today()
-    # Every third day still; the others a distance of their own.
-    days = {(today - datetime.timedelta(days=i)).isoformat(): (0.0 if i % 3 == 1 else 500.0 + 37 * i)
-            for i in range(60)}
+def seed(desktop, home, days, **more):
     config = desktop.program_env(home)["XDG_CONFIG_HOME"]
     os.makedirs(os.path.join(config, "Roamwise"))
     with open(os.path.join(config, "Roamwise", "defaults.json"), "w") as f:
-        json.dump({"metersByDay": days, "lang": "en", "loginItemAutoSet": True}, f)
+        json.dump({"metersByDay": days, "lang": "en", "loginItemAutoSet": True, **more}, f)
+
+
+def seed_past(desktop, home):
+    """Sixty days, every third still, the others a distance of their own, rising into
+    the past: every distance medal falls on an earlier day, and today earns none.
+    The medals of a date were earned and seen a year ago, so that on New Year's and
+    pi's day too none of the medals to celebrate is today's."""
+    year = CLOCK.today().year - 1
+    seed(desktop, home,
+         {CLOCK.day(-i): (0.0 if i % 3 == 1 else 500.0 + 37 * i) for i in range(60)},
+         achievementsEarned={"ny": f"{year}-01-01", "pi": f"{year}-03-14"},
+         achievementsSeen=["ny", "pi"])
+
+
+def start(desktop, roamwise, home):
+    env = desktop.program_env(home)
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+    with desktop.log(f"roamwise-{home}.log") as log:
+        program = desktop.spawn([roamwise], env=env, stdout=log, stderr=log)
+    desktop.wait_until_counting(program, READY_SECONDS)
+    return program
 
 
 def shoot(desktop, win, path):
@@ -202,13 +224,8 @@ def run(desktop, roamwise):
                       stderr=log)
     wait_for("the accessibility bus", lambda: desktop.bus_has_owner("org.a11y.Bus"), 20)
 
-    home = "a11y"
-    seed(desktop, home)
-    env = desktop.program_env(home)
-    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-    with desktop.log("roamwise.log") as log:
-        program = desktop.spawn([roamwise], env=env, stdout=log, stderr=log)
-    desktop.wait_until_counting(program, READY_SECONDS)
+    seed_past(desktop, "a11y")
+    program = start(desktop, roamwise, "a11y")
     notes = []
 
     # 1. The chart's tree as it opens.
@@ -222,7 +239,7 @@ def run(desktop, roamwise):
     bar_name = re.compile(r"(Mon|Tue|Wed|Thu|Fri|Sat|Sun), [A-Z][a-z]{2} \d{1,2}: \d+\.\d+ km")
     for item in week["items"]:
         check(bar_name.fullmatch(item["name"]), f"bar {item['name']!r}")
-    today = datetime.date.today()
+    today = CLOCK.today()
     check(week["items"][-1]["name"].startswith(today.strftime("%a, %b ") + str(today.day) + ":"),
           f"the last bar is {week['items'][-1]['name']!r}, not today")
     check(week["buttons"] == ["Close", "Minimise", "Zoom"], f"buttons {week['buttons']}")
@@ -260,32 +277,24 @@ def run(desktop, roamwise):
     check(ring > 0.05, f"no focus ring over the plot ({ring:.3f} orange)")
     notes.append(f"bars: {first_moving['name']!r} lit, ring {ring:.2f}")
 
-    # 3. The achievements window: Tab and Right to All, whose medals were all
-    # celebrated as the window opened.
-    dbus_call(desktop, "ShowAchievements")
-    ach_window = window(desktop, "^Achievements$")
-
-    def achievements():
-        ach = frame(desktop, "Achievements")
-        tabs = [(t["name"], "selected" in t["states"], "focused" in t["states"])
-                for t in walk(ach) if t["role"] == "page tab"]
-        cards = [n["name"] for n in walk(ach) if n["role"] == "list item"]
-        return tabs, cards
-
-    wait_for("the achievements' tabs", lambda: achievements()[0], 20)
-    desktop.run_tool(["xdotool", "windowfocus", "--sync", ach_window])
+    # 3. The achievements window, none of whose medals to celebrate is today's: it
+    # opens on All, where Tab lands; its medals were celebrated as it opened.
+    open_achievements(desktop)
     keys(desktop, "Tab")
-    wait_for("Tab on Today", lambda: achievements()[0] == [("Today", True, True),
-                                                        ("All Achievements", False, False)])
-    keys(desktop, "Right")
-    tabs, cards = wait_for("All with its medals", lambda: (lambda t, c: t[1][1] and len(c) >= 3
-                                                        and (t, c))(*achievements()))
-    # Title, figure, day (or what the medal says instead), "new"; the catalogue's
-    # first medal first.
-    check(all(name.endswith(", new") and name.count(", ") >= 3 for name in cards)
-          and re.fullmatch(r"Eiffel Tower, 330 m, [A-Z][a-z]{2} \d{1,2}, \d{4}, new", cards[0]),
+    tabs, cards = wait_for("Tab on All, with its medals", lambda: (lambda t, c: t == [
+        ("Today", False, False), ("All Achievements", True, True)] and len(c) >= 3 and (t, c))(
+        *achievements(desktop)))
+    # Title, figure, day (or what the medal says instead), "new" for those not seen
+    # before; the catalogue's first medal first.
+    seen_before = [name for name in cards if not name.endswith(", new")]
+    check(all(name.count(", ") >= (3 if name.endswith(", new") else 2) for name in cards)
+          and re.fullmatch(r"Eiffel Tower, 330 m, [A-Z][a-z]{2} \d{1,2}, \d{4}, new", cards[0])
+          and [name.split(",")[0] for name in seen_before] == ["New Year", "Pi Day"],
           f"medal cards {cards}")
-    notes.append(f"achievements: {cards[0]!r} and {len(cards) - 1} more")
+    keys(desktop, "Left")
+    wait_for("Today after Left", lambda: achievements(desktop)[0] == [
+        ("Today", True, True), ("All Achievements", False, False)])
+    notes.append(f"achievements on All: {cards[0]!r} and {len(cards) - 1} more")
     keys(desktop, "Escape")
 
     # 4. The menu, read and driven from the keyboard.
@@ -324,8 +333,42 @@ def run(desktop, roamwise):
     check(russian["buttons"] == ["Закрыть", "Свернуть", "Развернуть"],
           f"buttons {russian['buttons']}")
     notes.append(f"ru: {russian['headline']!r}")
+
+    # 5. Again with a first day, today, past the first medal: the window opens on
+    # Today, where Tab lands.
+    dbus_call(desktop, "Quit")
+    wait_for("the first copy to quit", lambda: program.poll() is not None, 20)
+    seed(desktop, "a11y-today", {CLOCK.day(): 500.0})
+    start(desktop, roamwise, "a11y-today")
+    open_achievements(desktop)
+    keys(desktop, "Tab")
+    wait_for("Tab on Today", lambda: achievements(desktop)[0] == [
+        ("Today", True, True), ("All Achievements", False, False)])
+    keys(desktop, "Right")
+    cards = wait_for("All after Right", lambda: (lambda t, c: t[1][1] and c)(*achievements(desktop)))
+    check(re.fullmatch(r"Eiffel Tower, 330 m, [A-Z][a-z]{2} \d{1,2}, \d{4}, new", cards[0]),
+          f"medal cards {cards}")
+    notes.append(f"achievements on Today: {cards}")
     notes.append(f"took {time.monotonic() - started:.1f} s")
     return notes
+
+
+def achievements(desktop):
+    """The achievements window's tabs (name, selected, focused) and medal cards."""
+    ach = frame(desktop, "Achievements")
+    tabs = [(t["name"], "selected" in t["states"], "focused" in t["states"])
+            for t in walk(ach) if t["role"] == "page tab"]
+    cards = [n["name"] for n in walk(ach) if n["role"] == "list item"]
+    return tabs, cards
+
+
+def open_achievements(desktop):
+    """Shows the achievements window and gives it the keyboard, once its tabs are read."""
+    dbus_call(desktop, "ShowAchievements")
+    ach_window = window(desktop, "^Achievements$")
+    wait_for("the achievements' tabs", lambda: achievements(desktop)[0], 20)
+    desktop.run_tool(["xdotool", "windowfocus", "--sync", ach_window])
+    return ach_window
 
 
 def main():

@@ -32,7 +32,7 @@ import time
 sys.dont_write_bytecode = True
 
 from test_chart import shoot
-from xdesktop import BUS_NAME, Failure, check, run_test
+from xdesktop import BUS_NAME, CLOCK, Failure, check, run_test
 
 READY_SECONDS = 60
 # The narrow width the window is tried at, as a tile of a tiling desktop.
@@ -91,7 +91,7 @@ def bright(desktop, path, crop):
 
 
 def seed(desktop, home, lang, case):
-    today = datetime.date.today()
+    today = CLOCK.today()
     yesterday = today - datetime.timedelta(days=1)
     values = {"lang": lang, "loginItemAutoSet": True}
     if case == "all":
@@ -249,7 +249,7 @@ def case_three(desktop, roamwise, lang, notes):
 
     with open(defaults) as f:
         stored = json.load(f)
-    today = datetime.date.today().isoformat()
+    today = CLOCK.today().isoformat()
     check(sorted(stored.get("achievementsSeen", [])) == ["burj", "day1", "eiffel", "km1", "ny",
                                                           "pi"],
           f"{lang}: seen after the celebration: {stored.get('achievementsSeen')}")

@@ -23,7 +23,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, check, run_test
+from xdesktop import BUS_NAME, CLOCK, Failure, check, run_test
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "data")
@@ -142,7 +142,7 @@ def picker_point(frame, index):
 
 def seed(desktop, home):
     random.seed(7)
-    today = datetime.date.today()
+    today = CLOCK.today()
     days = {(today - datetime.timedelta(days=i)).isoformat():
             (random.uniform(300, 4000) if i % 9 else 0.0) for i in range(420)}
     hours = [random.uniform(50, 400) if 8 <= h <= 20 else 0.0 for h in range(24)]

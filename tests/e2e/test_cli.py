@@ -40,7 +40,7 @@ sys.dont_write_bytecode = True
 from gi.repository import Gio, GLib  # noqa: E402
 from test_menu import check, focused, search, wait_for  # noqa: E402
 from test_tracking import xmove_path  # noqa: E402
-from xdesktop import BUS_NAME, Failure, run_test  # noqa: E402
+from xdesktop import BUS_NAME, CLOCK, Failure, run_test  # noqa: E402
 
 BIG = [("BIG", (0, 0, 1920, 1080), 3800, 2140)]
 MM_PER_PX = 3800 / 1920
@@ -130,7 +130,7 @@ def first_answer(desktop, start, seconds=60):
 def body(desktop, roamwise, xmove, version):
     notes = []
     home = "cli"
-    today = time.strftime("%Y-%m-%d", time.localtime())
+    today = CLOCK.day()
     path = defaults_path(desktop, home)
     os.makedirs(os.path.dirname(path))
     with open(path, "w") as f:

@@ -44,7 +44,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from refusingdisplay import RefusingDisplay
 from test_shell import call, check, get, logind_stand_in, start, wait_exit, wait_ready
 from test_tracking import worth
-from xdesktop import Failure, run_test
+from xdesktop import CLOCK, Failure, run_test
 
 WHOLE_TEST_SECONDS = 240
 TOLERANCE = 0.005
@@ -106,7 +106,7 @@ def disk_faults(desktop, roamwise, xmove, fakelogind, folders):
         folders.append(folder)
     os.makedirs(os.path.join(config, "Roamwise"))
     defaults_path = os.path.join(config, "Roamwise", "defaults.json")
-    today = time.strftime("%Y-%m-%d")
+    today = CLOCK.day()
     with open(defaults_path, "w") as f:
         json.dump({"metersByDay": {today: 500.0}, "lang": "en", "loginItemAutoSet": True}, f)
     system_bus, ask, locks_become = logind_stand_in(desktop, fakelogind)
@@ -318,7 +318,7 @@ def impossible_history(desktop, roamwise):
     config = os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"], "Roamwise")
     os.makedirs(config)
     path = os.path.join(config, "defaults.json")
-    today = time.strftime("%Y-%m-%d", time.localtime())
+    today = CLOCK.day()
     plausible = {"2026-01-05": 1234.5, "2026-01-06": 9_999_999.0}
     stored = {"metersByDay": {today: 1e308, "2026-01-04": -0.01, **plausible},
               "metersByHour": {"2026-01-05": [1e300] + [0] * 23}, "lang": "en"}

@@ -39,7 +39,7 @@ sys.dont_write_bytecode = True
 
 from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
 from test_shell import logind_stand_in  # noqa: E402
-from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test  # noqa: E402
+from xdesktop import BUS_NAME, TWO_MONITORS, Failure, run_test, with_clock  # noqa: E402
 
 # The left monitor: 960 pixels over 300 mm.
 MM_PER_PX = 300 / 960
@@ -121,7 +121,7 @@ def body(desktop, roamwise, shim, fakelogind):
         json.dump({"pointerAccel": {"profile": "flat", "speed": 0}, "liveCursor": False}, f)
     desktop.run_tool(["xdotool", "mousemove", str(START[0]), str(START[1])])
     opened = os.path.join(desktop.dir, "opened.log")
-    env.update(bed.env(shim))
+    env = with_clock({**env, **bed.env(shim)})
     env["ROAMWISE_OPEN_LOG"] = opened
     env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus
     argv = udev_script() + [roamwise, "--pointer=libinput"]

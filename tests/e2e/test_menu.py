@@ -35,7 +35,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from xdesktop import BUS_NAME, Failure, check, run_test, wait_for
+from xdesktop import BUS_NAME, CLOCK, Failure, check, run_test, wait_for
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -184,7 +184,7 @@ def bright_share(desktop, path, crop):
 
 
 def seed(desktop, home, version):
-    today = datetime.date.today().isoformat()
+    today = CLOCK.today().isoformat()
     env = desktop.program_env(home)
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise"), exist_ok=True)
     # A check earlier today that found version 9.9: the program takes it as today's
@@ -192,7 +192,7 @@ def seed(desktop, home, version):
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Roamwise", "defaults.json"), "w") as f:
         json.dump({"lang": "en", "loginItemAutoSet": True,
                    "metersByDay": {today: START_METRES},
-                   "updateHost": "updates.invalid", "pingAt": time.time(),
+                   "updateHost": "updates.invalid", "pingAt": CLOCK.time(),
                    "pingVersion": version, "latestVersion": "9.9",
                    "latestNote": "Calmer remarks and a faster chart window for long histories"},
                   f)

@@ -34,7 +34,7 @@ import time
 sys.dont_write_bytecode = True
 
 from test_tracking import move, worth
-from xdesktop import BUS_CONFIG, BUS_NAME, Failure, check, run_test
+from xdesktop import BUS_CONFIG, BUS_NAME, CLOCK, Failure, check, run_test
 
 PATH = "/app/roamwise/Roamwise"
 IFACE = "app.roamwise.Roamwise"
@@ -117,7 +117,7 @@ def shell(desktop, roamwise, xmove):
     """Steps 1 to 5, in one home."""
     home = "shell"
     defaults_path, entry_path = files(desktop, home)
-    today = time.strftime("%Y-%m-%d", time.localtime())
+    today = CLOCK.day()
     os.makedirs(os.path.dirname(defaults_path))
     with open(defaults_path, "w") as f:
         json.dump({"metersByDay": {today: 1234.0}, "lang": "en"}, f)
@@ -201,7 +201,7 @@ def shell(desktop, roamwise, xmove):
 
 def late_zone(seconds_to_midnight):
     """A POSIX TZ whose local time is now that many seconds before midnight."""
-    now = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    now = datetime.datetime.fromtimestamp(int(CLOCK.time()), datetime.timezone.utc)
     target = (now + datetime.timedelta(days=1)).replace(hour=0, minute=0, second=0)
     offset = int((target - datetime.timedelta(seconds=seconds_to_midnight) - now)
                  .total_seconds()) % 86400
@@ -248,7 +248,8 @@ def sleep_and_wake(desktop, roamwise, xmove, fakelogind):
     """Step 6."""
     system_bus, ask, locks_become = logind_stand_in(desktop, fakelogind)
     zone, offset = late_zone(40)
-    local = lambda: datetime.datetime.utcnow() + datetime.timedelta(seconds=offset)
+    local = lambda: (datetime.datetime.fromtimestamp(CLOCK.time(), datetime.timezone.utc)
+                     + datetime.timedelta(seconds=offset)).replace(tzinfo=None)
     day = local().strftime("%Y-%m-%d")
     home = "sleeper"
     program_env = desktop.program_env(home, time_zone=zone)

@@ -46,7 +46,7 @@ import traceback
 sys.dont_write_bytecode = True
 
 from gi.repository import Gio, GLib  # noqa: E402
-from xdesktop import BUS_NAME, Desktop, Failure, check, wait_for  # noqa: E402
+from xdesktop import BUS_NAME, CLOCK, Desktop, Failure, check, wait_for  # noqa: E402
 
 WHOLE_TEST_SECONDS = 180
 READY_SECONDS = 60
@@ -247,7 +247,7 @@ def seed(desktop):
     os.makedirs(config)
     with open(os.path.join(config, "defaults.json"), "w") as f:
         json.dump({"lang": "en", "loginItemAutoSet": True,
-                   "metersByDay": {time.strftime("%Y-%m-%d"): SEEDED}}, f)
+                   "metersByDay": {CLOCK.day(): SEEDED}}, f)
 
 
 def start_program(desktop, roamwise, name):

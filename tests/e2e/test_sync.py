@@ -46,7 +46,7 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True
 
 from test_tracking import xmove_path  # noqa: E402
-from xdesktop import Desktop, Failure, check  # noqa: E402
+from xdesktop import CLOCK, Desktop, Failure, check  # noqa: E402
 
 # One display, 600 mm over 1920 pixels: 0.3125 mm a pixel, 800 pixels 0.25 m.
 MONITOR = [("ONE", (0, 0, 1920, 1080), 600, 340)]
@@ -254,7 +254,7 @@ def wait_for_total(computers, expected, what):
 
 def machine_file(machine, day_metres, version=1):
     return json.dumps({"format": "roamwise-machine", "version": version, "machine": machine,
-                       "host": machine.rsplit("-", 1)[0], "updated": int(time.time()),
+                       "host": machine.rsplit("-", 1)[0], "updated": int(CLOCK.time()),
                        "metersByDay": day_metres, "metersByHour": {}})
 
 
@@ -265,7 +265,7 @@ def write(path, text):
 
 
 def body(root, desktops, roamwise, xmove, notes):
-    today = time.strftime("%Y-%m-%d", time.localtime())
+    today = CLOCK.day()
     shares = {n: os.path.join(root, f"share-{n}") for n in "ab"}
     things = {n: Syncthing(root, n, shares[n]) for n in "ab"}
     notes.append(run(["syncthing", "--version"])[1].strip())

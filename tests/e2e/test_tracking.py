@@ -34,7 +34,7 @@ import time
 # No bytecode cache beside the sources.
 sys.dont_write_bytecode = True
 
-from xdesktop import TWO_MONITORS, Failure, run_test
+from xdesktop import CLOCK, TWO_MONITORS, Failure, run_test
 
 MONITORS = TWO_MONITORS
 # 5:45 ahead of UTC, so that a day or hour taken in the wrong zone shows.
@@ -233,9 +233,9 @@ def main():
         expected_days = {}
         expected_hours = {}
         for number, run in enumerate(RUNS, start=1):
-            start = time.localtime()
+            start = time.localtime(CLOCK.time())
             pieces = run_program(desktop, roamwise, xmove, number, run)
-            end = time.localtime()
+            end = time.localtime(CLOCK.time())
             metres = sum(worth(piece) for piece in pieces)
             points = [point for piece in pieces for point in piece]
             key = day_key(start)

@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 from gi.repository import Gio, GLib  # noqa: E402
 from test_menu import (MENU_NAME, PAD, check, chart_window, geometry, get, search,  # noqa: E402
                        tray_item, wait_for)
-from xdesktop import Failure, run_test  # noqa: E402
+from xdesktop import CLOCK, Failure, run_test  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 READY_SECONDS = 60
@@ -183,7 +183,7 @@ def run(desktop, roamwise):
     watcher = start_watcher(desktop, log_path)
 
     home = "tray"
-    today = time.strftime("%Y-%m-%d", time.localtime())
+    today = CLOCK.day()
     os.makedirs(os.path.dirname(defaults_path(desktop, home)))
     with open(defaults_path(desktop, home), "w") as f:
         json.dump({"lang": "en", "loginItemAutoSet": True, "metersByDay": {today: 1234.0}}, f)

@@ -40,7 +40,7 @@ import time
 sys.dont_write_bytecode = True
 
 from umockbed import STEP, Testbed, spin, udev_script  # noqa: E402
-from xdesktop import BUS_NAME, Failure, check, run_test  # noqa: E402
+from xdesktop import BUS_NAME, CLOCK, Failure, check, run_test, with_clock  # noqa: E402
 import xdesktop  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -142,8 +142,8 @@ def body(desktop, roamwise, shim):
         # 1234 m earlier today: medals to celebrate when the achievements open.
         json.dump({"pointerAccel": {"profile": "flat", "speed": 0}, "lang": "en",
                    "loginItemAutoSet": True,
-                   "metersByDay": {time.strftime("%Y-%m-%d"): SEEDED}}, f)
-    env.update(bed.env(shim))
+                   "metersByDay": {CLOCK.day(): SEEDED}}, f)
+    env = with_clock({**env, **bed.env(shim)})
     # Weston's headless output comes without a seat, and Qt 6.4's text-input
     # support then reads a seat that is not there as soon as a text is laid out;
     # every desktop has a seat. No input method is asked for here.

@@ -2,6 +2,7 @@
 session bus, and the processes started on it, all stopped again by close().
 Python standard library only."""
 
+import datetime
 import os
 import select
 import signal
@@ -21,6 +22,74 @@ BUS_NAME = "app.roamwise.Roamwise"
 # here (a notification server, a tray) is started by activation behind a test's back.
 BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes",
                           "session-bus.conf")
+
+
+# The moment the program's clock shows as a test starts, so that no test depends on
+# the day it runs: ROAMWISE_TEST_NOW (ISO 8601, local time in TZ unless it carries
+# an offset; the calendar sweep sets it), else an ordinary Wednesday afternoon. The
+# clock runs on from there, at the same offset for the program, every command and
+# the test itself.
+DEFAULT_NOW = "2026-11-18T14:00:00"
+
+
+class TestClock:
+    """Wall time as the program sees it: the real clock moved by one fixed offset.
+    The program and its commands run under libfaketime at that offset; their
+    monotonic clocks (activity timing, timers) are left alone."""
+
+    def __init__(self, moment=None):
+        moment = moment or os.environ.get("ROAMWISE_TEST_NOW") or DEFAULT_NOW
+        start = datetime.datetime.fromisoformat(moment)
+        if start.tzinfo is None:
+            start = start.astimezone()  # local, in this process's TZ
+        self.offset = start.timestamp() - time.time()
+
+    def time(self):
+        """Seconds since 1970, as time.time() would say at the program's moment."""
+        return time.time() + self.offset
+
+    def now(self):
+        """The local date and time (naive, in TZ)."""
+        return datetime.datetime.fromtimestamp(self.time())
+
+    def today(self):
+        """The local calendar day, as a date."""
+        return self.now().date()
+
+    def day(self, days_from_today=0):
+        """The key ("yyyy-MM-dd") of today, or of a day that many days away."""
+        return (self.today() + datetime.timedelta(days=days_from_today)).isoformat()
+
+    def env(self):
+        """What a process needs to run at this clock."""
+        return {"LD_PRELOAD": libfaketime(), "FAKETIME": f"{self.offset:+.3f}",
+                "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                # The sanitizers' runtime is then not the first library loaded.
+                "ASAN_OPTIONS": ":".join(
+                    filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))}
+
+
+def libfaketime():
+    for folder in ("/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
+                   "/usr/lib/faketime"):
+        path = os.path.join(folder, "libfaketime.so.1")
+        if os.path.exists(path):
+            return path
+    raise Failure("libfaketime is missing (apt install faketime)")
+
+
+CLOCK = TestClock()
+
+
+def with_clock(env, clock=CLOCK):
+    """env with the program's clock set to clock; a preload already there (the
+    emulated devices') is kept after it."""
+    env = dict(env)
+    ours = clock.env()
+    if env.get("LD_PRELOAD"):
+        ours["LD_PRELOAD"] += " " + env["LD_PRELOAD"]
+    env.update(ours)
+    return env
 
 
 class Failure(Exception):
@@ -180,7 +249,7 @@ class Desktop:
             env["QT_QPA_PLATFORM"] = "xcb"
         if time_zone:
             env["TZ"] = time_zone
-        return env
+        return with_clock(env)
 
     def run_tool(self, argv, timeout=30):
         done = subprocess.run(argv, env=self.tool_env(), capture_output=True, timeout=timeout)
