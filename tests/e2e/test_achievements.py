@@ -249,7 +249,8 @@ def case_three(desktop, roamwise, lang, notes):
 
     with open(defaults) as f:
         stored = json.load(f)
-    today = CLOCK.today().isoformat()
+    # The working day is the seeded one, even where the clock has passed midnight since.
+    today = max(stored["metersByDay"])
     check(sorted(stored.get("achievementsSeen", [])) == ["burj", "day1", "eiffel", "km1", "ny",
                                                           "pi"],
           f"{lang}: seen after the celebration: {stored.get('achievementsSeen')}")
