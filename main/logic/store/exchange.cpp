@@ -158,9 +158,11 @@ std::optional<History> parseCsv(QIODevice& in, const DayRange& range, QString* e
     /// The first of the empty lines since the last line with values: allowed at
     /// the end only.
     qint64 emptyAt = 0;
-    while (!in.atEnd()) {
-        ++n;
+    while (true) {
         QByteArray bytes = in.readLine(maxCsvLineBytes + 2);
+        if (bytes.isEmpty())
+            break;
+        ++n;
         const bool whole = bytes.endsWith('\n') || in.atEnd();
         if (bytes.endsWith('\n'))
             bytes.chop(1);
