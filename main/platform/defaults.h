@@ -3,6 +3,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 /// The user-defaults store: a flat map of keys to JSON values that survives
 /// restarts. Keys and value shapes are the ones the program documents
@@ -24,11 +27,31 @@ public:
     /// written over it, for a person to recover what the program would not use.
     /// Where it went, or "" if there was nothing to copy or it failed.
     virtual QString keepCopy() { return {}; }
+    /// Keys the last read found in permanent storage but could not read, each
+    /// with why ("metersByHour is nested too deeply to be read"), for the log.
+    /// They are left out; the first keepCopy() keeps them, and the next write
+    /// goes without them.
+    virtual QStringList unreadable() const { return {}; }
 
     bool contains(const QString& key) const { return !value(key).isUndefined(); }
 };
 
+/// A JSON object read member by member, so that a member whose value cannot be
+/// read (nested past what Qt's parser takes, or broken inside) costs only itself.
+struct JsonMembers
+{
+    QJsonObject object;
+    /// The members left out, each with why: "metersByHour is nested too deeply to be read".
+    QStringList unreadable;
+};
+/// text as a JSON object; nothing when it is none even member by member (torn
+/// off, not JSON, an array).
+std::optional<JsonMembers> readJsonMembers(const QByteArray& text);
+
 /// Defaults kept in one JSON object file, written atomically.
+///
+/// A member that cannot be read is left out and named in unreadable(); the file
+/// as it was is copied aside before anything is written over it.
 ///
 /// A file that cannot be read as a JSON object is renamed aside (with a
 /// ".corrupt-<UTC time>" suffix) before anything is written over it, so that a
@@ -47,6 +70,7 @@ public:
     void synchronize() override;
     /// Beside the file, under the same ".corrupt-<UTC time>" name as an unreadable one.
     QString keepCopy() override;
+    QStringList unreadable() const override { return m_unreadable; }
 
     QString path() const { return m_path; }
     /// The standard location: $XDG_CONFIG_HOME/Roamwise/defaults.json.
@@ -77,4 +101,8 @@ private:
     Stamp m_known;
     /// The file on disk could not be read and could not be moved aside either.
     bool m_unreadableInPlace = false;
+    QStringList m_unreadable;
+    /// The file on disk holds members that were not read, and no copy of it is
+    /// kept yet: nothing may be written over it until one is.
+    bool m_copyFirst = false;
 };
