@@ -222,6 +222,18 @@ int main(int argc, char* argv[])
     }
     SystemClock clock;
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
+    // A file that is no JSON object at all (cut off, overwritten) was renamed aside
+    // whole; what it held is for a person to recover, so they are told where.
+    if (!defaults.movedAside().isEmpty())
+        std::fprintf(stderr,
+                     "roamwise: %s could not be read as a JSON object, so Roamwise starts "
+                     "without it; the file as it was is kept as %s\n",
+                     qUtf8Printable(defaults.path()), qUtf8Printable(defaults.movedAside()));
+    else if (defaults.unreadableInPlace())
+        std::fprintf(stderr,
+                     "roamwise: %s could not be read as a JSON object, nor moved aside; "
+                     "nothing is written over it\n",
+                     qUtf8Printable(defaults.path()));
     PointerSource source = *choosePointerSource(
         options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
     const bool fromX = source != PointerSource::Libinput;

@@ -199,6 +199,7 @@ void JsonFileDefaults::read()
     QFile file(m_path);
     m_unreadable.clear();
     m_copyFirst = false;
+    m_movedAside.clear();
     if (!file.exists()) {
         m_values = {};
         m_known = {};
@@ -232,7 +233,11 @@ QString JsonFileDefaults::asideName() const
 
 bool JsonFileDefaults::moveAside()
 {
-    return QFile::rename(m_path, asideName());
+    const QString target = asideName();
+    if (!QFile::rename(m_path, target))
+        return false;
+    m_movedAside = target;
+    return true;
 }
 
 QString JsonFileDefaults::keepCopy()

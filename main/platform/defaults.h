@@ -71,6 +71,11 @@ public:
     /// Beside the file, under the same ".corrupt-<UTC time>" name as an unreadable one.
     QString keepCopy() override;
     QStringList unreadable() const override { return m_unreadable; }
+    /// Where a file that could not be read as a JSON object at all was renamed at
+    /// the last read, or "" if it was not (see unreadableInPlace()).
+    QString movedAside() const { return m_movedAside; }
+    /// Such a file could not even be renamed: it stays, and nothing is written over it.
+    bool unreadableInPlace() const { return m_unreadableInPlace; }
 
     QString path() const { return m_path; }
     /// The standard location: $XDG_CONFIG_HOME/Roamwise/defaults.json.
@@ -101,6 +106,7 @@ private:
     Stamp m_known;
     /// The file on disk could not be read and could not be moved aside either.
     bool m_unreadableInPlace = false;
+    QString m_movedAside;
     QStringList m_unreadable;
     /// The file on disk holds members that were not read, and no copy of it is
     /// kept yet: nothing may be written over it until one is.

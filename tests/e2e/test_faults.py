@@ -362,6 +362,9 @@ def odd_tables(desktop, roamwise):
         ("medals-list", '"achievementsEarned": ["walk1km"]',
          "achievementsEarned is a list, not a table of medals"),
         ("hours-deep", f'"metersByHour": {deep}', "metersByHour is nested too deeply to be read"),
+        # Cut off in the middle: no member can be told from the next, so the whole
+        # file goes aside and is named.
+        ("torn", '"metersByDay": {"2026-01-05": 12', None),
     ]
     rest = {"metersByDay": {"2026-01-05": 1234.5}, "lang": "ru",
             "achievementsEarned": {"walk1km": "2026-01-05"}, "liveCursor": False}
@@ -385,8 +388,13 @@ def odd_tables(desktop, roamwise):
             check(f.read() == original, f"{home}: the copy kept is not the file as it was")
         with open(os.path.join(desktop.dir, f"{home}.log"), errors="replace") as f:
             said = f.read()
-        check(f"roamwise: {named}, so it is left out; the file as it was is kept as "
-              f"{os.path.join(config, kept[0])}\n" in said, f"{home}: stderr {said!r}")
+        line = (f"roamwise: {path} could not be read as a JSON object, so Roamwise starts "
+                f"without it" if named is None else f"roamwise: {named}, so it is left out")
+        check(f"{line}; the file as it was is kept as {os.path.join(config, kept[0])}\n"
+              in said, f"{home}: stderr {said!r}")
+        if named is None:
+            notes.append(f"{home}: named, kept whole as {kept[0]}")
+            continue
         saved = read_json(path)
         for other, value in kept_keys.items():
             got = saved.get(other)

@@ -83,6 +83,7 @@ private Q_SLOTS:
         const QStringList files = folder();
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].startsWith("defaults.json.corrupt-"), qPrintable(files[0]));
+        QCOMPARE(d.movedAside(), dir.filePath("Roamwise/" + files[0]));
         QFile aside(dir.filePath("Roamwise/" + files[0]));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), bytes);
