@@ -10,9 +10,9 @@ by itself, reading the core motion the server records (PointerSource
 run moves the pointer with XMOVE (XTEST, so the server makes real motion) on one
 monitor, in one jump across to the other, and on that one; then SIGTERM. The
 metres it saved must be what the positions sent are worth, to 0.05%: the length
-of every step between two positions on the same monitor times that monitor's
-metres per pixel, nothing for the step that changes monitor, nothing for the
-first position. The second run starts from the first run's files and must add to
+of every step times the metres per pixel of the monitor it is on (a step that
+changes monitor counts each monitor's part at its own), nothing for the first
+position. The second run starts from the first run's files and must add to
 them.
 
 Midway through each run a program warps the pointer (XWarpPointer, which is what
@@ -85,13 +85,34 @@ def metres_per_pixel(i):
     return width_mm / width_px / 1000
 
 
+def share_on(i, ax, ay, bx, by):
+    """The share of the step from (ax, ay) to (bx, by) that lies on monitor i."""
+    _, (fx, fy, fw, fh), _, _ = MONITORS[i]
+    t0, t1 = 0.0, 1.0
+    for start, delta, low, high in ((ax, bx - ax, fx, fx + fw), (ay, by - ay, fy, fy + fh)):
+        if delta == 0:
+            if not low <= start <= high:
+                return 0.0
+            continue
+        enter, leave = sorted(((low - start) / delta, (high - start) / delta))
+        t0, t1 = max(t0, enter), min(t1, leave)
+    return max(0.0, t1 - t0)
+
+
 def worth(points):
-    """Metres that a sequence of pointer positions, seen one by one, is worth."""
+    """Metres that a sequence of pointer positions, seen one by one, is worth: a
+    step from one monitor onto another counts each monitor's part at its size."""
     metres = 0.0
     for (ax, ay), (bx, by) in zip(points, points[1:]):
         a, b = monitor_at(ax, ay), monitor_at(bx, by)
-        if a is not None and a == b:
-            metres += math.hypot(bx - ax, by - ay) * metres_per_pixel(a)
+        if a is None or b is None:
+            continue
+        length = math.hypot(bx - ax, by - ay)
+        if a == b:
+            metres += length * metres_per_pixel(a)
+        else:
+            metres += sum(share_on(i, ax, ay, bx, by) * length * metres_per_pixel(i)
+                          for i in (a, b))
     return metres
 
 

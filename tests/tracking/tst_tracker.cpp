@@ -246,9 +246,9 @@ private Q_SLOTS:
         QCOMPARE(tracker->lastIdx, 0);
         move(400, 500); // 300 across, 400 down: 500 points at 0.3 mm
         QCOMPARE(store->pending, 0.15);
-        move(2400, 500); // onto the second display
+        move(2400, 500); // onto the second display: 1600 points at 0.3 mm, 400 at 0.25
         move(2500, 500); // 100 points at 0.25 mm
-        QCOMPARE(store->pending, 0.15 + 0.025);
+        QCOMPARE(store->pending, 0.15 + 0.48 + 0.1 + 0.025);
     }
 
     // A border belongs to the display whose left (or top) edge it is.
@@ -262,24 +262,43 @@ private Q_SLOTS:
         QCOMPARE(tracker->lastIdx, -1);
     }
 
-    void crossingDisplaysCountsNothingAndAsksForTheRemark_data()
+    // The step from one display onto the other counts each display's part at its
+    // own size; a part in the gap beside the shorter display counts nothing.
+    void crossingDisplaysCountsEachPartAndAsksForTheRemark_data()
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("English") << "en"
-                                 << "Whoa, second display";
-        QTest::newRow("Russian") << "ru"
-                                 << "Ого, второй дисплей";
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<double>("metres");
+        QTest::newRow("English, straight across")
+            << "en"
+            << "Whoa, second display" << QPointF(1990, 100) << QPointF(2010, 100)
+            << 10 * 0.0003 + 10 * 0.00025;
+        QTest::newRow("Russian, back across") << "ru"
+                                              << "Ого, второй дисплей" << QPointF(2010, 100)
+                                              << QPointF(1990, 100) << 10 * 0.00025 + 10 * 0.0003;
+        // From below the shorter display's bottom edge: half the step on the first
+        // display, a quarter in the gap, a quarter on the second.
+        const double length = std::hypot(20.0, 400.0);
+        QTest::newRow("English, past the gap")
+            << "en"
+            << "Whoa, second display" << QPointF(1990, 1100) << QPointF(2010, 700)
+            << 0.5 * length * 0.0003 + 0.25 * length * 0.00025;
     }
-    void crossingDisplaysCountsNothingAndAsksForTheRemark()
+    void crossingDisplaysCountsEachPartAndAsksForTheRemark()
     {
         QFETCH(QString, lang);
         QFETCH(QString, text);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(double, metres);
         defaults.values.insert("lang", lang);
 
-        move(1990, 100);
-        move(2010, 100);
-        QCOMPARE(store->pending, 0.0);
+        move(from.x(), from.y());
+        move(to.x(), to.y());
+        QVERIFY2(qAbs(store->pending - metres) < 1e-12,
+                 qPrintable(QStringLiteral("%1 m, expected %2").arg(store->pending).arg(metres)));
         QCOMPARE(live->pending, std::optional<QString>(text));
         QCOMPARE(defaults.values.value("live.display").toString(), QStringLiteral("2025-03-07"));
     }

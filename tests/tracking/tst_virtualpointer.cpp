@@ -25,12 +25,6 @@ bool exactlySame(QPointF a, QPointF b)
     return a.x() == b.x() && a.y() == b.y();
 }
 
-// Whether a coordinate moved only the way it was pushed, or not at all.
-bool along(double moved, double pushed)
-{
-    return moved == 0 || (pushed != 0 && (moved > 0) == (pushed > 0));
-}
-
 } // namespace
 
 class TestVirtualPointer : public QObject
@@ -101,32 +95,45 @@ private Q_SLOTS:
         QVERIFY(onADisplay(pointer.areas(), pointer.position()));
     }
 
-    // Pushing on against an edge never moves the pointer back from it or sideways,
-    // whatever the step, and once there it stays: a push there is no movement.
+    // Pushing on against an edge stops on its last pixel, as the compositor's cursor
+    // does: a step that stays on the display is taken as it is, and one that would
+    // leave it lands on that pixel, never sideways and never beyond.
     void pushesAgainstAnEdgeStayThere_data()
     {
         QTest::addColumn<QPointF>("start");
         QTest::addColumn<QPointF>("delta");
+        QTest::addColumn<QPointF>("edge");
 
-        QTest::newRow("whole pixels right") << QPointF(3100, 500) << QPointF(7, 0);
-        QTest::newRow("sub-pixel steps right") << QPointF(3199.3, 500) << QPointF(0.3, 0);
-        QTest::newRow("sub-pixel steps down") << QPointF(500, 1199.5) << QPointF(0, 0.2);
-        QTest::newRow("sub-pixel steps left") << QPointF(2, 500) << QPointF(-0.4, 0);
-        QTest::newRow("down into the gap") << QPointF(2000, 1020) << QPointF(0, 3);
-        QTest::newRow("right into the gap") << QPointF(1910, 1100) << QPointF(0.7, 0);
-        QTest::newRow("into a corner") << QPointF(3195, 1020) << QPointF(1, 1);
+        QTest::newRow("whole pixels right")
+            << QPointF(3100, 500) << QPointF(7, 0) << QPointF(3200 - inset, 500);
+        QTest::newRow("sub-pixel steps right")
+            << QPointF(3199.3, 500) << QPointF(0.3, 0) << QPointF(3200 - inset, 500);
+        QTest::newRow("sub-pixel steps down")
+            << QPointF(500, 1199.5) << QPointF(0, 0.2) << QPointF(500, 1200 - inset);
+        QTest::newRow("sub-pixel steps left")
+            << QPointF(2, 500) << QPointF(-0.4, 0) << QPointF(0, 500);
+        QTest::newRow("down into the gap")
+            << QPointF(2000, 1020) << QPointF(0, 3) << QPointF(2000, 1024 - inset);
+        QTest::newRow("right into the gap")
+            << QPointF(1910, 1100) << QPointF(0.7, 0) << QPointF(1920 - inset, 1100);
+        QTest::newRow("into a corner")
+            << QPointF(3195, 1020) << QPointF(1, 1) << QPointF(3200 - inset, 1024 - inset);
     }
     void pushesAgainstAnEdgeStayThere()
     {
         QFETCH(QPointF, start);
         QFETCH(QPointF, delta);
+        QFETCH(QPointF, edge);
 
         pointer.setPosition(start);
         QPointF last = pointer.position();
+        int stopped = 0;
         for (int i = 0; i < 100; ++i) {
+            const QPointF target = last + delta;
             const bool moved = pointer.moveBy(delta);
             const QPointF p = pointer.position();
-            QVERIFY2(along(p.x() - last.x(), delta.x()) && along(p.y() - last.y(), delta.y()),
+            const bool stays = onADisplay(pointer.areas(), target);
+            QVERIFY2(exactlySame(p, stays ? target : edge),
                      qPrintable(QStringLiteral("push %1 went from (%2, %3) to (%4, %5)")
                                     .arg(i)
                                     .arg(last.x(), 0, 'f', 6)
@@ -134,11 +141,10 @@ private Q_SLOTS:
                                     .arg(p.x(), 0, 'f', 6)
                                     .arg(p.y(), 0, 'f', 6)));
             QCOMPARE(moved, !exactlySame(p, last));
-            QVERIFY(onADisplay(pointer.areas(), p));
+            stopped += stays ? 0 : 1;
             last = p;
         }
-        QVERIFY(!pointer.moveBy(delta));
-        QVERIFY(exactlySame(pointer.position(), last));
+        QVERIFY(stopped > 0);
     }
 
     // When the displays change, a pointer still on one stays where it is and any

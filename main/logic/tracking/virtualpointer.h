@@ -9,15 +9,16 @@
 ///
 /// Displays are half-open like ScreenInfo's: the left and top edges belong to a
 /// display, the right and bottom ones do not. A position clamped into a display
-/// therefore stops edgeInset short of its right and bottom edges: it stays on that
-/// display, and pushing on against the edge never pulls a position that was
-/// already closer to it back to a whole pixel.
+/// therefore stops edgeInset short of its right and bottom edges, on the last
+/// pixel, where the compositors this emulates stop their cursor: coming back from
+/// a push against the edge then measures what the cursor travels, not a pixel
+/// more per push.
 class VirtualPointer
 {
 public:
-    /// How far short of a right or bottom edge a clamped position stops: the
-    /// finest step of Wayland's fixed-point coordinates.
-    static constexpr double edgeInset = 1.0 / 256;
+    /// How far short of a right or bottom edge a clamped position stops: one pixel
+    /// (wlroots up to 0.16, as sway 1.7 has it, clamps to the last whole pixel).
+    static constexpr double edgeInset = 1.0;
 
     /// The displays' logical rectangles (global coordinates, y down); those without
     /// area are left out. A position left outside all of them (a display removed
