@@ -59,10 +59,11 @@ packages=(
 )
 
 # Debian 12: clang 14's runtimes; debootstrap, to make the Debian 13 root the tests
-# also build and run in (scripts/debian-root.sh).
-debian12=(libclang-rt-14-dev debootstrap)
-# Debian 13: clang 19's runtimes; debootstrap, for a Debian 12 root.
-debian13=(libclang-rt-19-dev debootstrap)
+# also build and run in (scripts/debian-root.sh); KWin 5.27 nested on Xvfb for the
+# test of KWin's own cursor.
+debian12=(libclang-rt-14-dev debootstrap kwin-wayland)
+# Debian 13: clang 19's runtimes; debootstrap, for a Debian 12 root; KWin 6.3.
+debian13=(libclang-rt-19-dev debootstrap kwin-wayland)
 
 release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 case "$release" in

@@ -40,7 +40,8 @@ class RoamwiseAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(int MedalsToday READ medalsToday)
     /// A newer version that the update server reported, or "" (plain text from the network).
     Q_PROPERTY(QString LatestVersion READ latestVersion)
-    /// Where pointer movements come from: "x11-record", "x11-xi2", "libinput", or "none".
+    /// Where pointer movements come from: "x11-record", "x11-xi2", "libinput", "kwin" (KWin's
+    /// own cursor), or "none".
     Q_PROPERTY(QString PointerSource READ pointerSource)
     /// What stops the counting and the command that fixes it; "" while counting.
     Q_PROPERTY(QString PointerProblem READ pointerProblem)

@@ -10,9 +10,12 @@
 #include "platform/defaults.h"
 #include "platform/deviceinput.h"
 #include "platform/gui/guiscreens.h"
+#include "platform/kwin/kwinscript.h"
+#include "platform/linux/compositorfeed.h"
 #include "platform/linux/logind.h"
 #include "platform/linux/seat.h"
 #include "platform/linux/unixsignals.h"
+#include "platform/loglimit.h"
 #include "platform/switchingpointer.h"
 #include "platform/x11/x11pointer.h"
 #include "platform/x11/x11record.h"
@@ -35,12 +38,14 @@
 #include <QFile>
 #include <QIcon>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -97,9 +102,12 @@ QString problemText(DeviceInput::Problem problem)
 
 /// Counts with the devices: the virtual pointer starts where the desktop says
 /// the pointer is, stays inside the displays as they change, and the program
-/// says plainly (on stderr and the bus) while it cannot count and why.
-void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screens& screens,
-                  SessionSeat& seat)
+/// says plainly (on stderr and the bus) while it cannot count and why. inUse:
+/// whether the devices count now (not while a compositor's feed does), for what
+/// is said and for taking the seat's devices back.
+void startDevices(
+    App& app, DeviceInput& devices, DevicePointer& pointer, Screens& screens, SessionSeat& seat,
+    const std::function<bool()>& inUse = [] { return true; })
 {
     const auto areas = [&screens] {
         QList<QRectF> list;
@@ -123,7 +131,9 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
     app.live.buttonsPressed = [&devices, server = app.live.buttonsPressed] {
         return devices.buttonsHeld() || (server && server());
     };
-    const auto report = [&app, &devices] {
+    const auto report = [&app, &devices, inUse] {
+        if (!inUse())
+            return;
         const QString problem = problemText(devices.problem());
         const bool counting = devices.problem() == DeviceInput::Problem::None;
         if (!problem.isEmpty() && problem != app.pointerProblem())
@@ -139,10 +149,85 @@ void startDevices(App& app, DeviceInput& devices, DevicePointer& pointer, Screen
     };
     QObject::connect(&devices, &DeviceInput::problemChanged, &app, report);
     // Another session on the seat (a VT switch, another user) gets the devices.
-    QObject::connect(&seat, &SessionSeat::activeChanged, &devices, &DeviceInput::setActive);
+    QObject::connect(&seat, &SessionSeat::activeChanged, &devices,
+                     [&devices, inUse](bool active) { devices.setActive(active && inUse()); });
     devices.start();
     report();
 }
+
+/// The devices module's pointer input, or nothing where the module is missing.
+std::unique_ptr<DeviceInput> loadDevices(const DevicesSetup& setup)
+{
+    using Create = QObject* (*)(const DevicesSetup*);
+    const auto create = reinterpret_cast<Create>(
+        resolveModule(QStringLiteral("libroamwise-devices.so"), "roamwise_devices"));
+    return std::unique_ptr<DeviceInput>(create ? qobject_cast<DeviceInput*>(create(&setup))
+                                               : nullptr);
+}
+
+const QString missingDevicesModule =
+    QStringLiteral("The devices module (libroamwise-devices.so) is missing: reinstall Roamwise.");
+
+/// What counts while a compositor's feed is chosen: the feed while it answers;
+/// meanwhile the devices where the choice allows (opened only once they are
+/// needed, and let go while the feed counts), else nothing. Each change is said
+/// on stderr and on the bus.
+struct FeedWiring
+{
+    App& app;
+    CountingSource& counting;
+    SwitchingPointer& pointer;
+    CompositorFeed& feed;
+    KWinScript& kwin;
+    DevicePointer& devicePointer;
+    std::unique_ptr<DeviceInput>& devices;
+    const DevicesSetup& setup;
+    Screens& screens;
+    SessionSeat& seat;
+
+    void follow()
+    {
+        switch (counting.from()) {
+        case CountingSource::From::Feed:
+            if (devices)
+                devices->setActive(false);
+            pointer.switchTo(&feed);
+            app.setPointerState(counting.feed(), {});
+            break;
+        case CountingSource::From::Devices:
+            // The emulation goes on from where the compositor's cursor was.
+            if (const std::optional<QPointF> at = feed.lastPosition())
+                devicePointer.setPosition(*at);
+            pointer.switchTo(&devicePointer);
+            if (!devices) {
+                devices = loadDevices(setup);
+                if (!devices) {
+                    std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(missingDevicesModule));
+                    app.setPointerState(QStringLiteral("none"), missingDevicesModule);
+                    break;
+                }
+                startDevices(app, *devices, devicePointer, screens, seat,
+                             [this] { return counting.from() == CountingSource::From::Devices; });
+            } else {
+                devices->setActive(seat.active());
+                app.setPointerState(QStringLiteral("libinput"), {});
+                Q_EMIT devices->problemChanged();
+            }
+            break;
+        case CountingSource::From::Nothing: {
+            pointer.switchTo(&feed);
+            const QString problem =
+                QStringLiteral("KWin's cursor cannot be read: %1")
+                    .arg(kwin.problem().isEmpty() ? QStringLiteral("KWin does not run")
+                                                  : kwin.problem());
+            app.setPointerState(QStringLiteral("none"), problem);
+            break;
+        }
+        case CountingSource::From::X11:
+            break;
+        }
+    }
+};
 
 } // namespace
 
@@ -183,9 +268,10 @@ int main(int argc, char* argv[])
     options.addVersionOption();
     const QCommandLineOption pointerOption(
         QStringLiteral("pointer"),
-        QStringLiteral("Where movements are read: auto (the devices in a Wayland session, the X "
-                       "server otherwise), x11, x11-xi2 (the X server through XInput 2 only) or "
-                       "libinput."),
+        QStringLiteral("Where movements are read: auto (in a Wayland session KWin's own cursor "
+                       "where it runs, else the devices; the X server otherwise), x11, x11-xi2 "
+                       "(the X server through XInput 2 only), libinput or kwin (KWin's own "
+                       "cursor)."),
         QStringLiteral("source"));
     const QCommandLineOption deviceOption(
         QStringLiteral("pointer-device"),
@@ -236,7 +322,7 @@ int main(int argc, char* argv[])
                      qUtf8Printable(defaults.path()));
     PointerSource source = *choosePointerSource(
         options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
-    const bool fromX = source != PointerSource::Libinput;
+    const bool fromX = source == PointerSource::X11 || source == PointerSource::X11Xi2;
     if (fromX && !x11) {
         if (!options.value(pointerOption).isEmpty()) {
             std::fprintf(stderr, "roamwise: --pointer=%s needs an X11 session\n",
@@ -261,7 +347,20 @@ int main(int argc, char* argv[])
             x11Record.reset();
         }
     }
-    const bool rawMotion = x11 && source != PointerSource::Libinput && !x11Record;
+    const bool rawMotion = x11 && fromX && !x11Record;
+    // The compositor's own cursor, where it is chosen: sent over the session bus
+    // by a script KWin runs.
+    const bool fromFeed = source == PointerSource::KWin || source == PointerSource::Compositor;
+    std::unique_ptr<CompositorFeed> feed;
+    std::unique_ptr<KWinScript> kwin;
+    if (fromFeed) {
+        feed = std::make_unique<CompositorFeed>(clock, QDBusConnection::sessionBus());
+        const QString folder =
+            qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                : qEnvironmentVariable("XDG_RUNTIME_DIR");
+        kwin = std::make_unique<KWinScript>(*feed, QDBusConnection::sessionBus(), folder);
+    }
     std::unique_ptr<X11Pointer> x11Pointer;
     if (x11) {
         x11Pointer = std::make_unique<X11Pointer>(*x, clock, rawMotion);
@@ -270,8 +369,10 @@ int main(int argc, char* argv[])
     SessionSeat seat;
     // Made by the devices module, and only when the devices are read.
     std::unique_ptr<DeviceInput> devices;
+    const DevicesSetup setup{options.values(deviceOption), defaults};
     SwitchingPointer pointer(x11Record   ? static_cast<Pointer*>(x11Record.get())
                              : rawMotion ? static_cast<Pointer*>(x11Pointer.get())
+                             : feed      ? static_cast<Pointer*>(feed.get())
                                          : static_cast<Pointer*>(&devicePointer));
 
     Logind power;
@@ -401,20 +502,43 @@ int main(int argc, char* argv[])
                          });
     } else if (rawMotion) {
         app.setPointerState(QStringLiteral("x11-xi2"), {});
-    } else {
-        using Create = QObject* (*)(const DevicesSetup*);
-        const DevicesSetup setup{options.values(deviceOption), defaults};
-        const auto create = reinterpret_cast<Create>(
-            resolveModule(QStringLiteral("libroamwise-devices.so"), "roamwise_devices"));
-        devices.reset(create ? qobject_cast<DeviceInput*>(create(&setup)) : nullptr);
+    } else if (!feed) {
+        devices = loadDevices(setup);
         if (devices) {
             startDevices(app, *devices, devicePointer, *screens, seat);
         } else {
-            const QString problem = QStringLiteral(
-                "The devices module (libroamwise-devices.so) is missing: reinstall Roamwise.");
-            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(problem));
-            app.setPointerState(QStringLiteral("none"), problem);
+            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(missingDevicesModule));
+            app.setPointerState(QStringLiteral("none"), missingDevicesModule);
         }
+    }
+    CountingSource counting(source);
+    std::unique_ptr<FeedWiring> feedWiring;
+    LogLimit refusals;
+    if (feed) {
+        feedWiring.reset(new FeedWiring{app, counting, pointer, *feed, *kwin, devicePointer,
+                                        devices, setup, *screens, seat});
+        QObject::connect(
+            kwin.get(), &KWinScript::answeringChanged, &counting, [&counting, kwin = kwin.get()] {
+                counting.setFeed(kwin->answering() ? QStringLiteral("kwin") : QString());
+            });
+        QObject::connect(
+            &counting, &CountingSource::changed, &app, [&counting, wiring = feedWiring.get()] {
+                std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(counting.note()));
+                wiring->follow();
+            });
+        // KWin keeps a script until it restarts: ours goes with the program.
+        QObject::connect(&qapp, &QCoreApplication::aboutToQuit, kwin.get(), &KWinScript::unload);
+        // A peer that is not the compositor sends positions: said, at most once a
+        // minute, since a peer may call as often as it likes.
+        QObject::connect(
+            feed.get(), &CompositorFeed::refused, &app, [&refusals, &clock](const QString& why) {
+                if (const std::optional<QString> line = refusals.take(why, clock.uptime()))
+                    std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(*line));
+            });
+        kwin->start();
+        feedWiring->follow();
+        if (!kwin->answering() && !kwin->problem().isEmpty())
+            std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(kwin->problem()));
     }
 
     if (x11Pointer) {

@@ -22,12 +22,21 @@ private Q_SLOTS:
         const int x11 = int(PointerSource::X11);
         const int xi2 = int(PointerSource::X11Xi2);
         const int devices = int(PointerSource::Libinput);
+        const int kwin = int(PointerSource::KWin);
+        const int compositor = int(PointerSource::Compositor);
         QTest::newRow("nothing, X11 session") << "" << none << "x11"
                                               << "" << x11;
         QTest::newRow("nothing, Wayland session") << "" << none << "wayland"
-                                                  << "" << devices;
+                                                  << "" << compositor;
         QTest::newRow("nothing, only WAYLAND_DISPLAY") << "" << none << ""
-                                                       << "wayland-0" << devices;
+                                                       << "wayland-0" << compositor;
+        QTest::newRow("option kwin under X11") << "kwin" << none << "x11"
+                                               << "" << kwin;
+        QTest::newRow("setting kwin under Wayland") << "" << QJsonValue("kwin") << "wayland"
+                                                    << "" << kwin;
+        QTest::newRow("option libinput over setting kwin")
+            << "libinput" << QJsonValue("kwin") << "wayland"
+            << "" << devices;
         QTest::newRow("nothing, no session type") << "" << none << ""
                                                   << "" << x11;
         QTest::newRow("setting x11 under Wayland") << "" << QJsonValue("x11") << "wayland"
@@ -35,9 +44,9 @@ private Q_SLOTS:
         QTest::newRow("setting libinput under X11") << "" << QJsonValue("libinput") << "x11"
                                                     << "" << devices;
         QTest::newRow("setting auto") << "" << QJsonValue("auto") << "wayland"
-                                      << "" << devices;
+                                      << "" << compositor;
         QTest::newRow("setting unknown: auto") << "" << QJsonValue("evdev") << "wayland"
-                                               << "" << devices;
+                                               << "" << compositor;
         QTest::newRow("setting not a string: auto") << "" << QJsonValue(3) << "x11"
                                                     << "" << x11;
         QTest::newRow("option wins over setting") << "x11" << QJsonValue("libinput") << "wayland"
@@ -56,6 +65,8 @@ private Q_SLOTS:
                                                  << "" << -1;
         QTest::newRow("option in capitals: refused") << "X11" << none << "x11"
                                                      << "" << -1;
+        QTest::newRow("option KWin in capitals: refused") << "KWin" << none << "wayland"
+                                                          << "" << -1;
     }
     void choice()
     {
@@ -76,6 +87,79 @@ private Q_SLOTS:
         QCOMPARE(error.isEmpty(), expected != -1);
         if (expected == -1)
             QVERIFY2(error.contains(option), qPrintable(error));
+    }
+
+    // What counts as feeds come and go (KWin starting, restarting, never there):
+    // the feed whenever one chosen answers; meanwhile the devices for auto and
+    // nothing for kwin; the X server whatever answers where it is chosen. Each
+    // feed given in turn; what counts after each, and whether a change was said
+    // (a change said twice, or one unsaid, would tell the log and the bus wrong).
+    void counting_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QStringList>("feeds");
+        QTest::addColumn<QStringList>("expected"); // source after each; "!" marks a change
+
+        const int compositor = int(PointerSource::Compositor);
+        QTest::newRow("auto: devices until KWin answers")
+            << compositor << QStringList{"", "kwin"} << QStringList{"devices", "!kwin"};
+        QTest::newRow("auto: KWin restarting")
+            << compositor << QStringList{"kwin", "", "kwin", "kwin"}
+            << QStringList{"!kwin", "!devices", "!kwin", "kwin"};
+        QTest::newRow("auto: another compositor's feed")
+            << compositor << QStringList{"gnome-shell", ""}
+            << QStringList{"!gnome-shell", "!devices"};
+        QTest::newRow("kwin: nothing while KWin is away")
+            << int(PointerSource::KWin) << QStringList{"", "kwin", ""}
+            << QStringList{"nothing", "!kwin", "!nothing"};
+        QTest::newRow("kwin: another feed is not KWin")
+            << int(PointerSource::KWin) << QStringList{"gnome-shell"} << QStringList{"nothing"};
+        QTest::newRow("libinput: the devices whatever answers")
+            << int(PointerSource::Libinput) << QStringList{"kwin", ""}
+            << QStringList{"devices", "devices"};
+        QTest::newRow("x11: the X server whatever answers")
+            << int(PointerSource::X11) << QStringList{"kwin"} << QStringList{"x11"};
+        QTest::newRow("x11-xi2: the X server whatever answers")
+            << int(PointerSource::X11Xi2) << QStringList{"kwin", ""} << QStringList{"x11", "x11"};
+    }
+    void counting()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QStringList, feeds);
+        QFETCH(QStringList, expected);
+        CountingSource source{PointerSource(chosen)};
+        int changes = 0;
+        connect(&source, &CountingSource::changed, this, [&changes] { ++changes; });
+        const auto name = [&source] {
+            switch (source.from()) {
+            case CountingSource::From::Feed:
+                return source.feed();
+            case CountingSource::From::Devices:
+                return QStringLiteral("devices");
+            case CountingSource::From::X11:
+                return QStringLiteral("x11");
+            case CountingSource::From::Nothing:
+                return QStringLiteral("nothing");
+            }
+            return QString();
+        };
+        for (int i = 0; i < feeds.size(); ++i) {
+            const int before = changes;
+            const QString note = source.note();
+            source.setFeed(feeds[i]);
+            const bool said = expected[i].startsWith(u'!');
+            QCOMPARE(name(), said ? expected[i].mid(1) : expected[i]);
+            QCOMPARE(changes - before, said ? 1 : 0);
+            if (said) {
+                QVERIFY(source.note() != note);
+                // The note names the feed that counts, or the one that went.
+                const QString feed = source.from() == CountingSource::From::Feed
+                                         ? source.feed()
+                                         : feeds.value(i - 1);
+                QVERIFY2(source.note().contains(feed == "kwin" ? "KWin" : feed),
+                         qPrintable(source.note()));
+            }
+        }
     }
 
     // The Qt platform follows the session: Wayland first where the session is one
