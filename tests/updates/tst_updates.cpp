@@ -59,6 +59,8 @@ public:
     Mode mode = WithLength;
     /// Request line and headers of each request received.
     QList<QByteArray> heads;
+    /// Headers added to each reply, each ending in CRLF.
+    QByteArray extraHeaders;
     /// How much of its body a dripping server has sent.
     qsizetype dripped = 0;
 
@@ -96,7 +98,7 @@ private:
             if (mode == Silent)
                 return;
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
-                               " Canned\r\nContent-Type: application/json\r\n";
+                               " Canned\r\nContent-Type: application/json\r\n" + extraHeaders;
             if (mode == WithLength || mode == Drip)
                 reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
             reply += "Connection: close\r\n\r\n";
@@ -557,7 +559,23 @@ private Q_SLOTS:
         QCOMPARE(queryItems(requestLine), expected);
         QCOMPARE(header(head, "User-Agent"), "Roamwise/" + running.toUtf8());
         QCOMPARE(header(head, "Cache-Control"), QByteArray("no-cache"));
+        // The language the lang item names and no other, whatever the desktop's.
+        QCOMPARE(header(head, "Accept-Language"), lang.toLatin1());
         QCOMPARE(updates->installID(), id);
+    }
+
+    // A cookie the server sets never comes back with a later check: the
+    // installation's ID is all a check carries to tell it apart.
+    void noCookieGoesBack()
+    {
+        server->body = json("{'latest':'1.4.2'}");
+        server->extraHeaders = "Set-Cookie: visitor=tracked; Path=/; Secure\r\n";
+        auto updates = make();
+        ask(*updates, true);
+        ask(*updates, true);
+        QCOMPARE(server->heads.size(), 2);
+        QCOMPARE(header(server->heads.last(), "Cookie"), QByteArray());
+        QCOMPARE(field(updates->latest), QJsonValue("1.4.2"));
     }
 
     // What one answer leaves behind, starting from yesterday's answer of 1.5. A

@@ -285,7 +285,8 @@ void Updates::check(bool force)
     };
     add(QStringLiteral("id"), installID());
     add(QStringLiteral("v"), current());
-    add(QStringLiteral("lang"), isRU(m_defaults) ? QStringLiteral("ru") : QStringLiteral("en"));
+    const QString lang = isRU(m_defaults) ? QStringLiteral("ru") : QStringLiteral("en");
+    add(QStringLiteral("lang"), lang);
     const QString osRelease = m_osReleasePath.isEmpty() ? standardOsRelease() : m_osReleasePath;
     add(QStringLiteral("os"), osVersion(osRelease));
     QUrl url = m_endpoint;
@@ -297,6 +298,11 @@ void Updates::check(bool force)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // What is sent is what the documentation lists: Qt would otherwise name every
+    // language of the desktop, and hand back any cookie the server set.
+    request.setRawHeader("Accept-Language", lang.toLatin1());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(m_timeoutMs);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Adding authorities, even none, stops Qt from looking up the system's on
