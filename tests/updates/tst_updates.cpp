@@ -396,6 +396,8 @@ private Q_SLOTS:
         const QString accented = QString::fromUtf8("e") + QString(10, QChar(0x0301));
         QTest::newRow("heavily accented letters: 640 code units")
             << accented.repeated(100) << accented.repeated(640 / 11);
+        QTest::newRow("cut just before a space")
+            << QString(79, QLatin1Char('a')) + " bcd" << QString(79, QLatin1Char('a'));
         QTest::newRow("one letter under 5,000 accents")
             << QLatin1Char('e') + QString(5000, QChar(0x0301)) << "";
     }
@@ -404,6 +406,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, note);
         QCOMPARE(Updates::plainNote(text), note);
+        // A kept note is read back through the same function.
+        QCOMPARE(Updates::plainNote(note), note);
     }
 
     // VERSION_ID as major.minor decimal integers, whatever the quoting; "0.0" when

@@ -232,7 +232,9 @@ QString Updates::plainNote(const QString& text)
             out += QLatin1Char(' ');
         }
     }
-    return firstCharacters(out.trimmed(), noteLength, noteUnits);
+    // Trimmed again after the cut, which may end on a space: what is kept must
+    // come out of here unchanged when it is read back.
+    return firstCharacters(out.trimmed(), noteLength, noteUnits).trimmed();
 }
 
 QString Updates::osVersion(const QString& osReleasePath)
