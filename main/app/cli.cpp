@@ -3,6 +3,8 @@
 #include "dbusservice.h"
 #include "logic/language/language.h"
 #include "logic/store/exchange.h"
+#include "logic/store/ownedkeys.h"
+#include "logic/store/plausible.h"
 #include "logic/store/store.h"
 #include "logic/sync/syncfolder.h"
 #include "logic/tracking/displaysizes.h"
@@ -35,9 +37,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -446,7 +453,10 @@ bool validDay(const QString& day)
 }
 
 /// The JSON object in the file at path; an empty object when there is no file.
-std::optional<QJsonObject> readObject(const QString& path, QString* error)
+/// Read member by member as the program reads it: a member that cannot be read
+/// is left out and named in *unreadable.
+std::optional<QJsonObject> readObject(const QString& path, QString* error,
+                                      QStringList* unreadable = nullptr)
 {
     QFile file(path);
     if (!file.exists())
@@ -455,13 +465,41 @@ std::optional<QJsonObject> readObject(const QString& path, QString* error)
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !doc.isObject()) {
-        *error = QStringLiteral("%1 is not a JSON object (%2)").arg(path, parse.errorString());
+    const std::optional<JsonMembers> members = readJsonMembers(file.readAll());
+    if (!members) {
+        *error = QStringLiteral("%1 is not a JSON object").arg(path);
         return std::nullopt;
     }
-    return doc.object();
+    if (unreadable)
+        *unreadable = members->unreadable;
+    return members->object;
+}
+
+/// The file at path opened for reading if it is a regular file: a FIFO would
+/// hang the reader, a device (/dev/zero) never end. Opened without waiting for
+/// a writer, then judged by what was opened, not by a name that may change.
+std::optional<int> openRegular(const QString& path, QString* error)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QString what = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
+                             : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
+                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                                 ? QStringLiteral("a device")
+                             : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
+                                                    : QStringLiteral("not readable");
+        ::close(fd);
+        *error = QStringLiteral("%1 is %2, not a file").arg(path, what);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 /// The defaults as read, for what reads them once and writes nothing.
@@ -643,18 +681,38 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
         return complain(failed, QStringLiteral("Roamwise is running: quit it first (roamwise "
                                                "quit), then import again"));
     const QString path = args[0];
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return complain(failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
     QString error;
-    const std::optional<History> imported = parseHistory(file.readAll(), &error);
+    const std::optional<int> fd = openRegular(path, &error);
+    if (!fd)
+        return complain(failed, error + QStringLiteral("; nothing was imported"));
+    QFile file;
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return complain(failed, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    }
+    // The program does not run during an import, so its working day is the
+    // calendar day of now, in the zone it counts days in.
+    const DayRange range{QString::fromLatin1(plausible::firstDay),
+                         SystemClock().now().toTimeZone(localZone()).date().toString(Qt::ISODate)};
+    const std::optional<History> imported = readHistory(file, &error, range);
     if (!imported)
         return complain(failed, QStringLiteral("%1: %2; nothing was imported").arg(path, error));
 
     const QString defaultsPath = JsonFileDefaults::standardPath();
-    const std::optional<QJsonObject> defaults = readObject(defaultsPath, &error);
+    QStringList unreadable;
+    const std::optional<QJsonObject> defaults = readObject(defaultsPath, &error, &unreadable);
     if (!defaults)
         return complain(failed, error + QStringLiteral("; nothing was imported"));
+    // The merge is written over the stored tables and the whole file: what could
+    // not be read would be lost with it. Roamwise itself sets such keys aside,
+    // with a copy, when it next starts.
+    for (const QString& key : {QStringLiteral("metersByDay"), QStringLiteral("metersByHour")}) {
+        if (const QString problem = shapeProblem(key, defaults->value(key)); !problem.isEmpty())
+            unreadable.append(key + QStringLiteral(" is ") + problem);
+    }
+    if (!unreadable.isEmpty())
+        return complain(failed, QStringLiteral("%1: %2; nothing was imported")
+                                    .arg(defaultsPath, unreadable.join(QStringLiteral("; "))));
     // What it did is said in the language of the interface; what went wrong, as
     // everywhere on the command line, in English.
     const bool ru = isRU(JsonFileDefaults(defaultsPath));

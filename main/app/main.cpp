@@ -45,15 +45,6 @@
 
 namespace {
 
-/// The zone days and hours are counted in. Qt reads zone names, zoneinfo files
-/// and POSIX rules from TZ; for anything it cannot read, the C library's present
-/// offset is better than counting in UTC.
-QTimeZone localZone()
-{
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone.isValid() ? zone : QTimeZone(QDateTime::currentDateTime().offsetFromUtc());
-}
-
 /// The udev rule that lets the seat's user read pointer devices: installed, or
 /// in the source tree of a build that was not.
 QString udevRule()
@@ -231,6 +222,18 @@ int main(int argc, char* argv[])
     }
     SystemClock clock;
     JsonFileDefaults defaults(JsonFileDefaults::standardPath());
+    // A file that is no JSON object at all (cut off, overwritten) was renamed aside
+    // whole; what it held is for a person to recover, so they are told where.
+    if (!defaults.movedAside().isEmpty())
+        std::fprintf(stderr,
+                     "roamwise: %s could not be read as a JSON object, so Roamwise starts "
+                     "without it; the file as it was is kept as %s\n",
+                     qUtf8Printable(defaults.path()), qUtf8Printable(defaults.movedAside()));
+    else if (defaults.unreadableInPlace())
+        std::fprintf(stderr,
+                     "roamwise: %s could not be read as a JSON object, nor moved aside; "
+                     "nothing is written over it\n",
+                     qUtf8Printable(defaults.path()));
     PointerSource source = *choosePointerSource(
         options.value(pointerOption), defaults.value(QStringLiteral("pointerSource")), environment);
     const bool fromX = source != PointerSource::Libinput;
@@ -275,14 +278,18 @@ int main(int argc, char* argv[])
     App app(Platform{clock, defaults, *screens, pointer, power}, localZone(),
             Store::standardBackupPath(),
             LoginItem(LoginItem::standardPath(), QCoreApplication::applicationFilePath()));
-    if (!app.store.setAside.isEmpty()) {
+    if (!app.store.setAside.isEmpty() || !app.store.unusable.isEmpty()) {
         const QString kept =
             app.store.keptCopy.isEmpty()
                 ? QStringLiteral("no copy of the file as it was could be kept")
                 : QStringLiteral("the file as it was is kept as %1").arg(app.store.keptCopy);
-        std::fprintf(stderr, "roamwise: not plausible metres, set aside: %s; %s\n",
-                     qUtf8Printable(app.store.setAside.join(QStringLiteral(", "))),
-                     qUtf8Printable(kept));
+        for (const QString& problem : std::as_const(app.store.unusable))
+            std::fprintf(stderr, "roamwise: %s, so it is left out; %s\n", qUtf8Printable(problem),
+                         qUtf8Printable(kept));
+        if (!app.store.setAside.isEmpty())
+            std::fprintf(stderr, "roamwise: not plausible metres, set aside: %s; %s\n",
+                         qUtf8Printable(app.store.setAside.join(QStringLiteral(", "))),
+                         qUtf8Printable(kept));
     }
 
     const ThisMachine machine = thisMachine();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 
 /// Where the logic gets its time from. Wall time for everything booked by date,
 /// uptime for activity timing, so a test can walk a year in a millisecond.
@@ -22,3 +23,8 @@ public:
     QDateTime now() const override;
     double uptime() const override;
 };
+
+/// The zone days and hours are counted in. Qt reads zone names, zoneinfo files
+/// and POSIX rules from TZ; for anything it cannot read, the C library's present
+/// offset is better than counting in UTC.
+QTimeZone localZone();

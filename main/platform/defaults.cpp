@@ -4,11 +4,119 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipBlanks(const QByteArray& text, qsizetype i)
+{
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return i;
+}
+
+/// Where the string that opens at i ends (past its closing quote); -1 if it never does.
+qsizetype stringEnd(const QByteArray& text, qsizetype i)
+{
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return -1;
+}
+
+/// Where the value that starts at i ends: at the first "," or "}" outside its
+/// strings and brackets; -1 if it runs off the end. Brackets are only counted,
+/// never recursed into, so no depth of nesting can exhaust the stack here.
+qsizetype valueEnd(const QByteArray& text, qsizetype i)
+{
+    qsizetype depth = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            i = stringEnd(text, i);
+            if (i < 0)
+                return -1;
+            --i;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0)
+                return c == '}' ? i : -1;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<JsonMembers> readJsonMembers(const QByteArray& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument whole = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError)
+        return whole.isObject() ? std::optional(JsonMembers{whole.object(), {}}) : std::nullopt;
+
+    // Each member parsed on its own, as an object of one: its nesting is what it
+    // was in the file, and a fault inside it is its own.
+    JsonMembers members;
+    qsizetype i = skipBlanks(text, 0);
+    if (i >= text.size() || text[i] != '{')
+        return std::nullopt;
+    i = skipBlanks(text, i + 1);
+    if (i < text.size() && text[i] == '}')
+        return skipBlanks(text, i + 1) == text.size() ? std::optional(members) : std::nullopt;
+    while (true) {
+        if (i >= text.size() || text[i] != '"')
+            return std::nullopt;
+        const qsizetype keyEnd = stringEnd(text, i);
+        if (keyEnd < 0)
+            return std::nullopt;
+        const QByteArray key = text.mid(i, keyEnd - i);
+        i = skipBlanks(text, keyEnd);
+        if (i >= text.size() || text[i] != ':')
+            return std::nullopt;
+        const qsizetype start = i + 1;
+        const qsizetype end = valueEnd(text, start);
+        if (end < 0)
+            return std::nullopt;
+        const QJsonDocument one =
+            QJsonDocument::fromJson('{' + key + ':' + text.mid(start, end - start) + '}', &error);
+        if (error.error == QJsonParseError::NoError) {
+            const QJsonObject member = one.object();
+            members.object.insert(member.begin().key(), member.begin().value());
+        } else {
+            const QJsonArray name = QJsonDocument::fromJson('[' + key + ']').array();
+            if (name.size() != 1 || !name.first().isString())
+                return std::nullopt;
+            members.unreadable.append(error.error == QJsonParseError::DeepNesting
+                                          ? QStringLiteral("%1 is nested too deeply to be read")
+                                                .arg(name.first().toString())
+                                          : QStringLiteral("%1 could not be read (%2)")
+                                                .arg(name.first().toString(), error.errorString()));
+        }
+        i = end + 1;
+        if (text[end] == '}')
+            break;
+        i = skipBlanks(text, i);
+    }
+    return skipBlanks(text, i) == text.size() ? std::optional(members) : std::nullopt;
+}
 
 JsonFileDefaults::JsonFileDefaults(QString path) : m_path(std::move(path))
 {
@@ -54,6 +162,8 @@ bool JsonFileDefaults::flush()
 {
     if (!m_dirty)
         return true;
+    if (m_copyFirst && keepCopy().isEmpty())
+        return false;
     if (m_unreadableInPlace) {
         if (!moveAside())
             return false;
@@ -62,6 +172,7 @@ bool JsonFileDefaults::flush()
     if (!writeFileAtomically(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented)))
         return false;
     m_dirty = false;
+    m_unreadable.clear();
     m_known = stamp();
     return true;
 }
@@ -86,17 +197,21 @@ void JsonFileDefaults::synchronize()
 void JsonFileDefaults::read()
 {
     QFile file(m_path);
+    m_unreadable.clear();
+    m_copyFirst = false;
+    m_movedAside.clear();
     if (!file.exists()) {
         m_values = {};
         m_known = {};
         return;
     }
-    QJsonParseError error{};
-    QJsonDocument doc;
+    std::optional<JsonMembers> members;
     if (file.open(QIODevice::ReadOnly))
-        doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (file.isOpen() && error.error == QJsonParseError::NoError && doc.isObject()) {
-        m_values = doc.object();
+        members = readJsonMembers(file.readAll());
+    if (members) {
+        m_values = members->object;
+        m_unreadable = members->unreadable;
+        m_copyFirst = !m_unreadable.isEmpty();
         m_known = stamp();
         return;
     }
@@ -118,7 +233,11 @@ QString JsonFileDefaults::asideName() const
 
 bool JsonFileDefaults::moveAside()
 {
-    return QFile::rename(m_path, asideName());
+    const QString target = asideName();
+    if (!QFile::rename(m_path, target))
+        return false;
+    m_movedAside = target;
+    return true;
 }
 
 QString JsonFileDefaults::keepCopy()
@@ -126,5 +245,12 @@ QString JsonFileDefaults::keepCopy()
     if (!QFile::exists(m_path))
         return {};
     const QString target = asideName();
-    return QFile::copy(m_path, target) ? target : QString();
+    if (!QFile::copy(m_path, target))
+        return {};
+    // What could not be read is safe in the copy: the next write may go without it.
+    if (m_copyFirst) {
+        m_copyFirst = false;
+        m_dirty = true;
+    }
+    return target;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 /// The user-defaults store: a flat map of keys to JSON values that survives
 /// restarts. Keys and value shapes are the ones the program documents
 /// ("metersByDay" an object of day key to number, and so on).
@@ -27,11 +29,31 @@ public:
     /// written over it, for a person to recover what the program would not use.
     /// Where it went, or "" if there was nothing to copy or it failed.
     virtual QString keepCopy() { return {}; }
+    /// Keys the last read found in permanent storage but could not read, each
+    /// with why ("metersByHour is nested too deeply to be read"), for the log.
+    /// They are left out; the first keepCopy() keeps them, and the next write
+    /// goes without them.
+    virtual QStringList unreadable() const { return {}; }
 
     bool contains(const QString& key) const { return !value(key).isUndefined(); }
 };
 
+/// A JSON object read member by member, so that a member whose value cannot be
+/// read (nested past what Qt's parser takes, or broken inside) costs only itself.
+struct JsonMembers
+{
+    QJsonObject object;
+    /// The members left out, each with why: "metersByHour is nested too deeply to be read".
+    QStringList unreadable;
+};
+/// text as a JSON object; nothing when it is none even member by member (torn
+/// off, not JSON, an array).
+std::optional<JsonMembers> readJsonMembers(const QByteArray& text);
+
 /// Defaults kept in one JSON object file, written atomically.
+///
+/// A member that cannot be read is left out and named in unreadable(); the file
+/// as it was is copied aside before anything is written over it.
 ///
 /// A file that cannot be read as a JSON object is renamed aside (with a
 /// ".corrupt-<UTC time>" suffix) before anything is written over it, so that a
@@ -51,6 +73,12 @@ public:
     void synchronize() override;
     /// Beside the file, under the same ".corrupt-<UTC time>" name as an unreadable one.
     QString keepCopy() override;
+    QStringList unreadable() const override { return m_unreadable; }
+    /// Where a file that could not be read as a JSON object at all was renamed at
+    /// the last read, or "" if it was not (see unreadableInPlace()).
+    QString movedAside() const { return m_movedAside; }
+    /// Such a file could not even be renamed: it stays, and nothing is written over it.
+    bool unreadableInPlace() const { return m_unreadableInPlace; }
 
     QString path() const { return m_path; }
     /// The standard location: $XDG_CONFIG_HOME/Roamwise/defaults.json.
@@ -81,4 +109,9 @@ private:
     Stamp m_known;
     /// The file on disk could not be read and could not be moved aside either.
     bool m_unreadableInPlace = false;
+    QString m_movedAside;
+    QStringList m_unreadable;
+    /// The file on disk holds members that were not read, and no copy of it is
+    /// kept yet: nothing may be written over it until one is.
+    bool m_copyFirst = false;
 };

@@ -13,10 +13,12 @@ With 700 m yesterday and 1234 m today on a private Xvfb and bus:
    again once it has come: the working day goes on, so after quitting every metre
    is today's (the day the program started on), in the slots of the hours it was
    moved in (past midnight the last), and the calendar's new day has no row.
-3. An import of yesterday's figure merges into it and leaves today alone.
+3. An import of tomorrow is refused; one of yesterday's figure merges into it and
+   leaves today alone.
 Every expectation comes from the clock's date, never from a date written here.
 """
 
+import datetime
 import json
 import os
 import subprocess
@@ -133,8 +135,16 @@ def run(desktop, roamwise, xmove):
     check(set(hours) == {today} and booked and booked <= slots,
           f"hours booked {hours}, expected slots among {sorted(slots)} of {today}")
 
-    # 3. An import: yesterday's larger figure merged in, today's left as it is.
+    # 3. Imports: a day after the calendar's today refused, naming its line, and
+    # nothing written; yesterday's larger figure merged in, today's left as it is.
     path = os.path.join(desktop.dir, "import.csv")
+    tomorrow = (CLOCK.today() + datetime.timedelta(days=1)).isoformat()
+    with open(path, "w") as f:
+        f.write(f"day,meters\n{yesterday},900.5\n{tomorrow},100\n")
+    before = defaults(desktop, home)
+    code, _, err = cli(desktop, roamwise, home, "import", path)
+    check(code == 1 and f"line 3: {tomorrow} is after today" in err
+          and defaults(desktop, home) == before, f"import of {tomorrow}: {code} {err!r}")
     with open(path, "w") as f:
         f.write(f"day,meters\n{yesterday},900.5\n")
     code, _, err = cli(desktop, roamwise, home, "import", path)

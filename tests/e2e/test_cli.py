@@ -16,8 +16,10 @@ pixels make metres) and session bus, in one home with a seeded history:
    commands that need it say so (exit 1); --help, --version and export work;
    import of a good file merges (larger value per day), keeps the history before
    beside it and says how many days of each table it took, in words that read
-   right for the number, in English and Russian; import of a file with a bad key
-   names it and writes nothing; export, import, export again gives the same.
+   right for the number, in English and Russian; an import of a file with a bad
+   key, a day after today, NUL bytes (256 MiB of them, read in bounded memory), or
+   of a pipe, a device or a folder names what is wrong and writes nothing; export,
+   import, export again gives the same.
 5. The follower of 4 goes on: the title once Roamwise starts, an empty line when
    it quits, the title again when it starts again, and again when another build
    replaces it; it ends with 0 on SIGTERM. Whoever reads TodayMeters the instant
@@ -25,6 +27,7 @@ pixels make metres) and session bus, in one home with a seeded history:
 6. A follower ends (exit 1) when the session bus goes.
 """
 
+import datetime
 import glob
 import json
 import os
@@ -33,6 +36,8 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -54,6 +59,31 @@ def run_cli(desktop, roamwise, home, args, timeout=30):
     done = subprocess.run([roamwise, *args], env=desktop.program_env(home),
                           capture_output=True, text=True, timeout=timeout)
     return done.returncode, done.stdout, done.stderr
+
+
+def run_measured(desktop, roamwise, home, args, timeout=60):
+    """run_cli, with the peak resident memory of the run in bytes; a run that
+    outlasts timeout (an import waiting on a pipe) is killed."""
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        process = subprocess.Popen([roamwise, *args], env=desktop.program_env(home),
+                                   stdout=out, stderr=err, text=True)
+        timer = threading.Timer(timeout, process.kill)
+        timer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        timer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return process.returncode, out.read(), err.read(), usage.ru_maxrss << 10
+
+
+def write_file(desktop, text, size=0):
+    """A file of text in the test's folder, made sparse up to size bytes."""
+    fd, name = tempfile.mkstemp(dir=desktop.dir, prefix="import-")
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+        f.truncate(max(size, len(text)))
+    return name
 
 
 def defaults_path(desktop, home):
@@ -244,16 +274,44 @@ def body(desktop, roamwise, xmove, version):
                      f"totals and 0 days of hourly figures from {good}\n", ""),
           f"import of a good file: {got}")
 
-    # A bad key: named, nothing written.
-    bad = os.path.join(desktop.dir, "bad.json")
-    with open(bad, "w") as f:
-        json.dump({"metersByDay": {OLD_DAY: 5000, "last tuesday": 3}}, f)
+    # Refused imports: each named on stderr with exit code 1, nothing written and no
+    # copy left, in memory well under the size of the largest file (a run under
+    # the sanitizers peaks at a quarter of it). The far day lies two days ahead,
+    # so that no midnight during the run makes it today; the large files are
+    # sparse, NUL bytes the disk does not hold.
+    far = (datetime.date.fromisoformat(time.strftime("%Y-%m-%d")) +
+           datetime.timedelta(days=2)).isoformat()
+    big = 256 << 20
+    fifo = os.path.join(desktop.dir, "import.fifo")
+    os.mkfifo(fifo)
+    refused = [  # (name, file, what stderr says)
+        ("a bad key", write_file(desktop, json.dumps({"metersByDay": {OLD_DAY: 5000,
+                                                                      "last tuesday": 3}})),
+         "last tuesday"),
+        ("a day after today", write_file(desktop, f"day,meters\n{OLD_DAY},5000\n{far},1\n"),
+         f"line 3: {far} is after today"),
+        ("an hour after today", write_file(desktop, json.dumps({"metersByHour": {far: [0, 1]}})),
+         f'key "metersByHour.{far}": after today'),
+        ("NUL bytes", write_file(desktop, "", big), "line 1: expected the header"),
+        ("a header, then NUL bytes", write_file(desktop, f"day,meters\n{OLD_DAY},5000\n", big),
+         "line 3: longer than 1024 characters"),
+        ("a pipe", fifo, "is a pipe, not a file"),
+        ("a device", "/dev/zero", "is a device, not a file"),
+        ("a folder", desktop.dir, "is a folder, not a file"),
+    ]
     before = read_bytes(path)
-    got = run_cli(desktop, roamwise, home, ["import", bad])
-    check(got[0] == 1 and "last tuesday" in got[2], f"import of a bad key: {got}")
-    check(read_bytes(path) == before, "a refused import changed the history")
-    check(len(glob.glob(os.path.join(os.path.dirname(path), "defaults-before-import-*"))) == 1,
-          "a refused import left a copy")
+    peaks = []
+    for name, target, named in refused:
+        code, out, err, peak = run_measured(desktop, roamwise, home, ["import", target])
+        check(code == 1 and named in err and out == "",
+              f"import of {name}: exit {code}, stdout {out!r}, stderr {err!r}; expected {named!r}")
+        check(peak < big * 5 // 8, f"import of {name} took {peak >> 20} MiB")
+        check(read_bytes(path) == before, f"a refused import ({name}) changed the history")
+        check(len(glob.glob(os.path.join(os.path.dirname(path), "defaults-before-import-*")))
+              == 1, f"a refused import ({name}) left a copy")
+        peaks.append(peak)
+    notes.append(f"{len(refused)} imports refused, each named, at most {max(peaks) >> 20} MiB "
+                 f"with {big >> 20} MiB files")
 
     # What import says, in the interface's language: (lang, days of daily totals,
     # days of hourly figures, the line on the copy kept, the line on the import).

@@ -27,7 +27,11 @@ a private mount namespace (so it can mount small file systems of its own):
 7. A stored history holds a day of 1e308 m, a negative day and an hour of 1e300
    m: the title is sane, every plausible day is kept, stderr names what was set
    aside, and the file as it was is kept beside it.
-8. The X server goes away: the program saves everything moved on its way out.
+8. Stored tables of the wrong kind (a string, a list, null) or nested too
+   deeply to be read: stderr names each with what is wrong, the file as it was
+   is kept beside it, and the days, settings and medals that could be read stay
+   in use and in the file.
+9. The X server goes away: the program saves everything moved on its way out.
 """
 
 import json
@@ -46,7 +50,7 @@ from test_shell import call, check, get, logind_stand_in, start, wait_exit, wait
 from test_tracking import worth
 from xdesktop import CLOCK, Failure, run_test
 
-WHOLE_TEST_SECONDS = 240
+WHOLE_TEST_SECONDS = 270
 TOLERANCE = 0.005
 # Long straight strokes on the left monitor, few corners: the program may fall
 # behind under load, and only corners would then cost anything.
@@ -347,6 +351,61 @@ def impossible_history(desktop, roamwise):
             f"{kept[0]}"]
 
 
+def odd_tables(desktop, roamwise):
+    """Stored tables the program cannot use: each named on stderr, the file as it
+    was kept beside it, every other key in use and still there after the save."""
+    # (home, the table and its odd value as it stands in the file, what stderr says)
+    deep = "[" * 3000 + "]" * 3000
+    cases = [
+        ("days-string", '"metersByDay": "33 days"', "metersByDay is a string, not a table of days"),
+        ("days-null", '"metersByDay": null', "metersByDay is null, not a table of days"),
+        ("medals-list", '"achievementsEarned": ["walk1km"]',
+         "achievementsEarned is a list, not a table of medals"),
+        ("hours-deep", f'"metersByHour": {deep}', "metersByHour is nested too deeply to be read"),
+        # Cut off in the middle: no member can be told from the next, so the whole
+        # file goes aside and is named.
+        ("torn", '"metersByDay": {"2026-01-05": 12', None),
+    ]
+    rest = {"metersByDay": {"2026-01-05": 1234.5}, "lang": "ru",
+            "achievementsEarned": {"walk1km": "2026-01-05"}, "liveCursor": False}
+    notes = []
+    for home, odd, named in cases:
+        key = odd.split('"')[1]
+        kept_keys = {k: v for k, v in rest.items() if k != key}
+        original = ("{" + odd + ", " + json.dumps(kept_keys)[1:]).encode()
+        config = os.path.join(desktop.program_env(home)["XDG_CONFIG_HOME"], "Roamwise")
+        os.makedirs(config)
+        path = os.path.join(config, "defaults.json")
+        with open(path, "wb") as f:
+            f.write(original)
+        program = start(desktop, roamwise, home, home)
+        wait_ready(desktop, program)
+        program.send_signal(signal.SIGTERM)
+        wait_exit(program, "SIGTERM")
+        kept = [name for name in os.listdir(config) if name.startswith("defaults.json.corrupt-")]
+        check(len(kept) == 1, f"{home}: copies kept beside the file: {kept}")
+        with open(os.path.join(config, kept[0]), "rb") as f:
+            check(f.read() == original, f"{home}: the copy kept is not the file as it was")
+        with open(os.path.join(desktop.dir, f"{home}.log"), errors="replace") as f:
+            said = f.read()
+        line = (f"roamwise: {path} could not be read as a JSON object, so Roamwise starts "
+                f"without it" if named is None else f"roamwise: {named}, so it is left out")
+        check(f"{line}; the file as it was is kept as {os.path.join(config, kept[0])}\n"
+              in said, f"{home}: stderr {said!r}")
+        if named is None:
+            notes.append(f"{home}: named, kept whole as {kept[0]}")
+            continue
+        saved = read_json(path)
+        for other, value in kept_keys.items():
+            got = saved.get(other)
+            if isinstance(value, dict):
+                check(value.items() <= got.items(), f"{home}: {other} saved as {got}")
+            else:
+                check(got == value, f"{home}: {other} saved as {got!r}")
+        notes.append(f"{home}: named, kept as {kept[0]}, the rest in use")
+    return notes
+
+
 def display_lost(desktop, roamwise, xmove):
     """The last scene: the desktop's X server is gone after it."""
     home = "lost"
@@ -388,6 +447,7 @@ def main():
                 + recording_stopped(desktop, roamwise, xmove, stoprecord)
                 + raw_events_refused(desktop, roamwise)
                 + impossible_history(desktop, roamwise)
+                + odd_tables(desktop, roamwise)
                 + display_lost(desktop, roamwise, xmove))
 
     return run_test("e2e faults", WHOLE_TEST_SECONDS, scenes)

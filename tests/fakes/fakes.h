@@ -54,6 +54,9 @@ public:
             values = disk;
     }
     QString keepCopy() override { return QStringLiteral("copy %1").arg(++copies); }
+    /// What the file's reader could not read, as a real file's reader names it.
+    QStringList unreadableKeys;
+    QStringList unreadable() const override { return unreadableKeys; }
 };
 
 class FakeScreens final : public Screens

@@ -83,6 +83,7 @@ private Q_SLOTS:
         const QStringList files = folder();
         QCOMPARE(files.size(), 1);
         QVERIFY2(files[0].startsWith("defaults.json.corrupt-"), qPrintable(files[0]));
+        QCOMPARE(d.movedAside(), dir.filePath("Roamwise/" + files[0]));
         QFile aside(dir.filePath("Roamwise/" + files[0]));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), bytes);
@@ -92,6 +93,78 @@ private Q_SLOTS:
         QCOMPARE(folder().size(), 2);
         JsonFileDefaults again(path());
         QCOMPARE(again.value("lang").toString(), QStringLiteral("en"));
+    }
+
+    // One member that cannot be read costs only itself: it is named with why,
+    // every other member is read, the file stays as it was until a copy of it
+    // is kept beside it, and the next write goes without that member.
+    void unreadableMemberCostsOnlyItself_data()
+    {
+        QTest::addColumn<QByteArray>("member");
+        QTest::addColumn<QString>("named");
+        // Past what Qt's parser takes (1024 levels), whatever is inside.
+        const QByteArray deep = QByteArray(3000, '[') + QByteArray(3000, ']');
+        QTest::newRow("list nested too deeply")
+            << deep << QStringLiteral("metersByHour is nested too deeply to be read");
+        QTest::newRow("table nested too deeply")
+            << "{\"2025-03-07\": " + QByteArray("{\"a\": ").repeated(2000) + "1" +
+                   QByteArray(2001, '}')
+            << QStringLiteral("metersByHour is nested too deeply to be read");
+        QTest::newRow("broken inside") << QByteArray(R"({"2025-03-07": [1, 2,, 3]})")
+                                       << QStringLiteral("metersByHour could not be read");
+        QTest::newRow("a word that is no JSON")
+            << QByteArray("tru") << QStringLiteral("metersByHour could not be read");
+    }
+    void unreadableMemberCostsOnlyItself()
+    {
+        QFETCH(QByteArray, member);
+        QFETCH(QString, named);
+        const QByteArray bytes =
+            R"({"lang": "ru", "metersByHour": )" + member +
+            R"(, "metersByDay": {"2025-03-07": 12.5}, "achievementsSeen": ["a"]})";
+        put(bytes);
+
+        {
+            JsonFileDefaults d(path());
+            QCOMPARE(d.unreadable().size(), 1);
+            QVERIFY2(d.unreadable().first().startsWith(named), qPrintable(d.unreadable().first()));
+            QVERIFY(!d.contains("metersByHour"));
+            QCOMPARE(d.value("lang").toString(), QStringLiteral("ru"));
+            QCOMPARE(d.value("metersByDay").toObject().value("2025-03-07").toDouble(), 12.5);
+            QCOMPARE(d.value("achievementsSeen").toArray().size(), 1);
+            QCOMPARE(folder(), QStringList{"defaults.json"});
+
+            // A write before anyone kept a copy keeps one first.
+            d.setValue("lang", "en");
+            QVERIFY(d.flush());
+        }
+        const QStringList files = folder();
+        QCOMPARE(files.size(), 2);
+        QFile aside(dir.filePath("Roamwise/" + files[1]));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), bytes);
+        JsonFileDefaults again(path());
+        QVERIFY(again.unreadable().isEmpty());
+        QCOMPARE(again.value("lang").toString(), QStringLiteral("en"));
+        QCOMPARE(again.value("metersByDay").toObject().value("2025-03-07").toDouble(), 12.5);
+    }
+
+    // Once a copy is kept, what could not be read is safe in it: the next flush
+    // writes the rest, even with nothing else changed, and keeps no second copy.
+    void keptCopyLetsTheRestBeWritten()
+    {
+        const QByteArray bytes = R"({"lang": "ru", "metersByDay": )" + QByteArray(2000, '[') +
+                                 QByteArray(2000, ']') + "}";
+        put(bytes);
+        JsonFileDefaults d(path());
+        const QString kept = d.keepCopy();
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(d.flush());
+        QCOMPARE(folder().size(), 2);
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("metersByDay"));
+        QVERIFY(JsonFileDefaults(path()).unreadable().isEmpty());
     }
 
     // A copy of the file as it is now goes beside it, byte for byte, under a name

@@ -1,5 +1,6 @@
 #include "logic/store/exchange.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -22,6 +23,41 @@ History sample()
     h.hours = {{QStringLiteral("2026-12-02"), slotsWith({{9, 1000.5}, {23, 234.0678}})}};
     return h;
 }
+
+/// A file that never ends: a CSV header, then line after line made by lineAt
+/// (each day after the one before, say), or NUL bytes where there is none.
+class EndlessFile final : public QIODevice
+{
+public:
+    explicit EndlessFile(QByteArray header, std::function<QByteArray(qint64)> lineAt = {})
+        : m_pending(std::move(header)), m_lineAt(std::move(lineAt))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + 4096; }
+    /// Bytes handed out so far.
+    qint64 given = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        while (m_pending.size() < maxSize)
+            m_pending += m_lineAt ? m_lineAt(m_line++) : QByteArray(4096, '\0');
+        memcpy(data, m_pending.constData(), size_t(maxSize));
+        m_pending.remove(0, maxSize);
+        given += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_pending;
+    std::function<QByteArray(qint64)> m_lineAt;
+    qint64 m_line = 0;
+};
+
+const DayRange importRange{QStringLiteral("1970-01-01"), QStringLiteral("2026-12-02")};
 
 } // namespace
 
@@ -173,6 +209,112 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!parseHistory(data, &error));
         QVERIFY2(error.contains(named), qPrintable(error));
+    }
+
+    // An import takes no day after the working day (it would be counted as that
+    // day's distance before any movement) and none before the first a history may
+    // hold, in any form; the first fault is named by line or key. The bounds
+    // themselves are taken.
+    void daysOutsideTheRangeAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("csv day after today")
+            << QByteArray("day,meters\n2026-12-02,5\n2026-12-03,1\n")
+            << "line 3: 2026-12-03 is after today (2026-12-02)";
+        QTest::newRow("csv hour of a day after today")
+            << QByteArray("day,hour,meters\n2026-12-02,23,5\n2026-12-03,0,1\n")
+            << "line 3: 2026-12-03 is after today (2026-12-02)";
+        QTest::newRow("csv day before 1970") << QByteArray("day,meters\n1969-12-31,5\n")
+                                             << "line 2: 1969-12-31 is before 1970-01-01";
+        QTest::newRow("json day after today")
+            << QByteArray(R"({"metersByDay": {"2026-12-02": 5, "2027-01-01": 1}})")
+            << "key \"metersByDay.2027-01-01\": after today (2026-12-02)";
+        QTest::newRow("json hours of a day after today")
+            << QByteArray(R"({"metersByHour": {"2026-12-03": [0, 1]}})")
+            << "key \"metersByHour.2026-12-03\": after today (2026-12-02)";
+        QTest::newRow("backup day after today")
+            << QByteArray(R"({"2026-12-01": 5, "9999-12-31": 1})") << "key \"9999-12-31\": after";
+        QTest::newRow("first and last day")
+            << QByteArray("day,meters\n1970-01-01,5\n2026-12-02,6\n") << QString();
+    }
+    void daysOutsideTheRangeAreRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, named);
+        QString error;
+        const std::optional<History> history = parseHistory(data, &error, importRange);
+        QCOMPARE(bool(history), named.isEmpty());
+        QVERIFY2(error.startsWith(named), qPrintable(error));
+        // Without a range (another computer's file, a day ahead in its zone) the
+        // same days are taken.
+        QVERIFY2(parseHistory(data, &error), qPrintable(error));
+    }
+
+    // A file is read only as far as its first bad line (or, for JSON, up to the
+    // size limit): a file without end is refused after a bounded read, whether it
+    // holds junk or one valid distinct day after another, since the calendar
+    // from 1970 to today has only so many days.
+    void endlessFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("days");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("NUL bytes") << QByteArray() << false << "line 1: expected the header";
+        QTest::newRow("a header, then NUL bytes")
+            << QByteArray("day,meters\n") << false << "line 2: longer than 1024 characters";
+        QTest::newRow("JSON that never closes")
+            << QByteArray("{\"metersByDay\": {") << false << "larger than the 32 MiB";
+        // The header, then one line for each of the 20,790 days from 1970 to today.
+        QTest::newRow("a day after each day")
+            << QByteArray("day,meters\n") << true
+            << "line 20792: 2026-12-03 is after today (2026-12-02)";
+        QTest::newRow("the same hour again and again")
+            << QByteArray("day,hour,meters\n") << false
+            << "line 3: 2026-12-01 hour 5 is listed twice";
+    }
+    void endlessFilesAreRefused()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, days);
+        QFETCH(QString, named);
+        std::function<QByteArray(qint64)> lineAt;
+        if (days)
+            lineAt = [](qint64 n) -> QByteArray {
+                return QDate(1970, 1, 1).addDays(n).toString(Qt::ISODate).toLatin1() + ",5\n";
+            };
+        else if (header.startsWith("day,hour"))
+            lineAt = [](qint64) { return QByteArray("2026-12-01,5,1\n"); };
+        EndlessFile file(header, lineAt);
+        QString error;
+        QVERIFY(!readHistory(file, &error, importRange));
+        QVERIFY2(error.startsWith(named), qPrintable(error));
+        QVERIFY2(file.given <= maxJsonBytes + 1024 * 1024, qPrintable(QString::number(file.given)));
+    }
+
+    // An hour listed twice in a CSV, a line too long, an empty line with lines
+    // after it: refused, as a day listed twice is.
+    void csvLinesAreEachOnce_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("hour twice")
+            << QByteArray("day,hour,meters\n2026-12-01,5,1\n2026-12-01,6,1\n2026-12-01,5,2\n")
+            << "line 4: 2026-12-01 hour 5 is listed twice";
+        QTest::newRow("empty line in the middle")
+            << QByteArray("day,meters\n2026-12-01,5\n\n\n2026-12-02,5\n") << "line 3: expected 2";
+        QTest::newRow("long line") << "day,meters\n2026-12-01," + QByteArray(2000, '0') + "5\n"
+                                   << "line 2: longer than 1024 characters";
+        QTest::newRow("empty lines at the end")
+            << QByteArray("day,meters\n2026-12-01,5\n\n\r\n") << QString();
+    }
+    void csvLinesAreEachOnce()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, named);
+        QString error;
+        QCOMPARE(bool(parseHistory(data, &error)), named.isEmpty());
+        QVERIFY2(error.startsWith(named), qPrintable(error));
     }
 
     // The larger value of each day and of each hour wins; hours alone raise their day.

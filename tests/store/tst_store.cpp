@@ -300,7 +300,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("days");
         QTest::addColumn<bool>("dirty");
 
-        const QJsonValue none;
+        // QJsonValue() is null, which is a value stored; nothing stored is undefined.
+        const QJsonValue none(QJsonValue::Undefined);
         const QJsonObject stored{{"2025-03-06", 40.0}};
         const QJsonObject fromBackup{{"2025-03-01", 12.5}};
         const QByteArray goodBackup = R"({"2025-03-01":12.5})";
@@ -429,6 +430,90 @@ private Q_SLOTS:
         Store again = make();
         QVERIFY(again.setAside.isEmpty());
         QCOMPARE(defaults.copies, 1);
+    }
+
+    // A key of the program's own that holds the wrong kind of value, or that the
+    // file's reader could not read at all, is named with what is wrong with it;
+    // the file as it was is kept aside before anything is written over it; every
+    // other key stays in use; and once the copy is kept the key is taken out, so
+    // that the next start finds nothing to copy again.
+    void unusableKeysAreKeptAndNamed_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::addColumn<QString>("named");
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("days as a string") << "metersByDay" << QJsonValue("33 days") << QStringList()
+                                          << "metersByDay is a string, not a table of days";
+        QTest::newRow("days as a list")
+            << "metersByDay" << QJsonValue(QJsonArray{1, 2}) << QStringList()
+            << "metersByDay is a list, not a table of days";
+        QTest::newRow("days as null")
+            << "metersByDay" << QJsonValue(QJsonValue::Null) << QStringList()
+            << "metersByDay is null, not a table of days";
+        QTest::newRow("hours as a number")
+            << "metersByHour" << QJsonValue(5) << QStringList()
+            << "metersByHour is a number, not a table of days' hours";
+        QTest::newRow("medals as a list")
+            << "achievementsEarned" << QJsonValue(QJsonArray{"walk1km"}) << QStringList()
+            << "achievementsEarned is a list, not a table of medals";
+        QTest::newRow("medals seen as a table")
+            << "achievementsSeen" << QJsonValue(QJsonObject{{"walk1km", true}}) << QStringList()
+            << "achievementsSeen is a table, not a list of medals";
+        QTest::newRow("remarks switched by a string")
+            << "liveCursor" << QJsonValue("off") << QStringList()
+            << "liveCursor is a string, not true or false";
+        QTest::newRow("update check's note as a table")
+            << "latestNote" << QJsonValue(QJsonObject()) << QStringList()
+            << "latestNote is a table, not a text";
+        QTest::newRow("hours nested too deeply")
+            << "metersByHour" << none << QStringList{"metersByHour is nested too deeply to be read"}
+            << "metersByHour is nested too deeply to be read";
+    }
+    void unusableKeysAreKeptAndNamed()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QStringList, unreadable);
+        QFETCH(QString, named);
+        clock.wall = at(2025, 3, 7, 12, 0);
+        const QJsonObject days{{"2025-03-06", 900.0}, {"2025-03-07", 40.0}};
+        QJsonArray hours;
+        for (int h = 0; h < 24; ++h)
+            hours.append(h == 11 ? 40.0 : 0.0);
+        defaults.values = {{"metersByDay", days},
+                           {"metersByHour", QJsonObject{{"2025-03-07", hours}}},
+                           {"achievementsEarned", QJsonObject{{"walk1km", "2025-03-06"}}},
+                           {"lang", "ru"}};
+        if (value.isUndefined())
+            defaults.values.remove(key);
+        else
+            defaults.values.insert(key, value);
+        defaults.disk = defaults.values;
+        defaults.unreadableKeys = unreadable;
+
+        Store store = make();
+        QCOMPARE(store.unusable, QStringList{named});
+        QCOMPARE(store.keptCopy, QStringLiteral("copy 1"));
+        QVERIFY(!defaults.values.contains(key));
+        // What could be read is in use: the other table, the other keys.
+        if (key != "metersByDay")
+            QCOMPARE(store.days.value("2025-03-06"), 900.0);
+        if (key != "metersByHour")
+            QCOMPARE(store.hours.value("2025-03-07")[11], 40.0);
+        for (const char* other : {"metersByDay", "metersByHour", "achievementsEarned", "lang"}) {
+            if (key != QLatin1String(other))
+                QVERIFY2(defaults.values.contains(other), other);
+        }
+
+        defaults.unreadableKeys.clear();
+        store.pending = 2;
+        store.save();
+        Store again = make();
+        QVERIFY(again.unusable.isEmpty());
+        QCOMPARE(defaults.copies, 1);
+        QCOMPARE(again.today(), key == "metersByDay" ? 2.0 : 42.0);
     }
 
     // A save that could not be written is not a save: the tables stay dirty and

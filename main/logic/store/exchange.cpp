@@ -2,7 +2,10 @@
 
 #include "plausible.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QHash>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -45,6 +48,16 @@ QString metresProblem(const QJsonValue& value, bool hour)
     return {};
 }
 
+/// Why day lies outside range; empty if it does not.
+QString outside(const QString& day, const DayRange& range)
+{
+    if (!range.first.isEmpty() && day < range.first)
+        return QStringLiteral("before %1, the first day a history may hold").arg(range.first);
+    if (!range.last.isEmpty() && day > range.last)
+        return QStringLiteral("after today (%1)").arg(range.last);
+    return {};
+}
+
 bool fail(QString* error, const QString& text)
 {
     if (error)
@@ -53,13 +66,15 @@ bool fail(QString* error, const QString& text)
 }
 
 /// A day table of a JSON import; false with *error naming the key on a fault.
-bool readDays(const QJsonObject& object, const QString& where, QMap<QString, double>& days,
-              QString* error)
+bool readDays(const QJsonObject& object, const QString& where, const DayRange& range,
+              QMap<QString, double>& days, QString* error)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString name = where.isEmpty() ? it.key() : where + u'.' + it.key();
         if (!isDay(it.key()))
             return fail(error, QStringLiteral("key \"%1\": not a day (yyyy-MM-dd)").arg(name));
+        if (const QString problem = outside(it.key(), range); !problem.isEmpty())
+            return fail(error, QStringLiteral("key \"%1\": %2").arg(name, problem));
         if (const QString problem = metresProblem(it.value(), false); !problem.isEmpty())
             return fail(error, QStringLiteral("key \"%1\": %2").arg(name, problem));
         days.insert(it.key(), it.value().toDouble());
@@ -67,12 +82,15 @@ bool readDays(const QJsonObject& object, const QString& where, QMap<QString, dou
     return true;
 }
 
-bool readHours(const QJsonObject& object, QMap<QString, HourSlots>& hours, QString* error)
+bool readHours(const QJsonObject& object, const DayRange& range, QMap<QString, HourSlots>& hours,
+               QString* error)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString name = hourKey + u'.' + it.key();
         if (!isDay(it.key()))
             return fail(error, QStringLiteral("key \"%1\": not a day (yyyy-MM-dd)").arg(name));
+        if (const QString problem = outside(it.key(), range); !problem.isEmpty())
+            return fail(error, QStringLiteral("key \"%1\": %2").arg(name, problem));
         const QJsonArray list = it.value().toArray();
         if (!it.value().isArray() || list.size() > 24)
             return fail(error,
@@ -89,13 +107,13 @@ bool readHours(const QJsonObject& object, QMap<QString, HourSlots>& hours, QStri
     return true;
 }
 
-std::optional<History> parseJson(const QJsonObject& object, QString* error)
+std::optional<History> parseJson(const QJsonObject& object, const DayRange& range, QString* error)
 {
     History history;
     const bool tables = object.contains(dayKey) || object.contains(hourKey);
     if (!tables) {
         // A backup file: the day table alone.
-        if (!readDays(object, QString(), history.days, error))
+        if (!readDays(object, QString(), range, history.days, error))
             return std::nullopt;
         return history;
     }
@@ -104,7 +122,7 @@ std::optional<History> parseJson(const QJsonObject& object, QString* error)
             fail(error, QStringLiteral("key \"%1\": not a table of days").arg(dayKey));
             return std::nullopt;
         }
-        if (!readDays(object.value(dayKey).toObject(), dayKey, history.days, error))
+        if (!readDays(object.value(dayKey).toObject(), dayKey, range, history.days, error))
             return std::nullopt;
     }
     if (object.contains(hourKey)) {
@@ -112,7 +130,7 @@ std::optional<History> parseJson(const QJsonObject& object, QString* error)
             fail(error, QStringLiteral("key \"%1\": not a table of days").arg(hourKey));
             return std::nullopt;
         }
-        if (!readHours(object.value(hourKey).toObject(), history.hours, error))
+        if (!readHours(object.value(hourKey).toObject(), range, history.hours, error))
             return std::nullopt;
     }
     return history;
@@ -130,51 +148,85 @@ std::optional<double> csvMetres(const QString& text, bool hour, QString* problem
     return value;
 }
 
-std::optional<History> parseCsv(const QByteArray& data, QString* error)
+std::optional<History> parseCsv(QIODevice& in, const DayRange& range, QString* error)
 {
-    QStringList lines = QString::fromUtf8(data).split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    const QString header = lines.value(0);
-    const bool hours = header == QLatin1String("day,hour,meters");
-    if (!hours && header != QLatin1String("day,meters")) {
-        fail(error, QStringLiteral("line 1: expected the header \"day,meters\" or "
-                                   "\"day,hour,meters\""));
-        return std::nullopt;
-    }
+    bool hours = false;
     History history;
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QStringList cells = lines.at(n).split(u',');
+    /// The hours each day has had a line for, a bit each.
+    QHash<QString, quint32> hoursListed;
+    qint64 n = 0;
+    /// The first of the empty lines since the last line with values: allowed at
+    /// the end only.
+    qint64 emptyAt = 0;
+    while (true) {
+        QByteArray bytes = in.readLine(maxCsvLineBytes + 2);
+        if (bytes.isEmpty())
+            break;
+        ++n;
+        const bool whole = bytes.endsWith('\n') || in.atEnd();
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
         const auto bad = [&](const QString& what) {
-            fail(error, QStringLiteral("line %1: %2").arg(n + 1).arg(what));
+            fail(error, QStringLiteral("line %1: %2").arg(n).arg(what));
             return std::nullopt;
         };
+        if (n == 1) {
+            hours = bytes == "day,hour,meters";
+            if (!whole || (!hours && bytes != "day,meters"))
+                return bad(QStringLiteral("expected the header \"day,meters\" or "
+                                          "\"day,hour,meters\""));
+            continue;
+        }
+        if (!whole || bytes.size() > maxCsvLineBytes)
+            return bad(QStringLiteral("longer than %1 characters").arg(maxCsvLineBytes));
+        if (bytes.isEmpty()) {
+            if (!emptyAt)
+                emptyAt = n;
+            continue;
+        }
+        if (emptyAt) {
+            n = emptyAt;
+            return bad(QStringLiteral("expected %1 values").arg(hours ? 3 : 2));
+        }
+        const QStringList cells = QString::fromUtf8(bytes).split(u',');
         if (cells.size() != (hours ? 3 : 2))
             return bad(QStringLiteral("expected %1 values").arg(hours ? 3 : 2));
-        if (!isDay(cells.at(0)))
-            return bad(QStringLiteral("\"%1\" is not a day (yyyy-MM-dd)").arg(cells.at(0)));
+        const QString& day = cells.at(0);
+        if (!isDay(day))
+            return bad(QStringLiteral("\"%1\" is not a day (yyyy-MM-dd)").arg(day));
+        if (const QString problem = outside(day, range); !problem.isEmpty())
+            return bad(QStringLiteral("%1 is %2").arg(day, problem));
         QString problem;
         const std::optional<double> metres = csvMetres(cells.last(), hours, &problem);
         if (!metres)
             return bad(QStringLiteral("\"%1\" is %2").arg(cells.last(), problem));
         if (!hours) {
-            if (history.days.contains(cells.at(0)))
-                return bad(QStringLiteral("%1 is listed twice").arg(cells.at(0)));
-            history.days.insert(cells.at(0), *metres);
+            if (history.days.contains(day))
+                return bad(QStringLiteral("%1 is listed twice").arg(day));
+            history.days.insert(day, *metres);
             continue;
         }
         bool ok = false;
         const int hour = cells.at(1).toInt(&ok);
         if (!ok || hour < 0 || hour > 23 || cells.at(1) != QString::number(hour))
             return bad(QStringLiteral("\"%1\" is not an hour (0 to 23)").arg(cells.at(1)));
-        auto it = history.hours.find(cells.at(0));
+        // Each day and hour once, as export writes them: a line repeated without
+        // end would otherwise be read without end.
+        quint32& listed = hoursListed[day];
+        if (listed & (1u << hour))
+            return bad(QStringLiteral("%1 hour %2 is listed twice").arg(day).arg(hour));
+        listed |= 1u << hour;
+        auto it = history.hours.find(day);
         if (it == history.hours.end())
-            it = history.hours.insert(cells.at(0), HourSlots{});
+            it = history.hours.insert(day, HourSlots{});
         (*it)[size_t(hour)] = *metres;
+    }
+    if (n == 0) {
+        fail(error, QStringLiteral("line 1: expected the header \"day,meters\" or "
+                                   "\"day,hour,meters\""));
+        return std::nullopt;
     }
     return history;
 }
@@ -275,26 +327,41 @@ QByteArray exportHistory(const History& history, ExportFormat format, bool hours
     return out;
 }
 
-std::optional<History> parseHistory(const QByteArray& data, QString* error)
+std::optional<History> readHistory(QIODevice& in, QString* error, const DayRange& range)
 {
-    const QByteArray start = data.trimmed().left(1);
-    if (start == "{") {
-        QJsonParseError parse{};
-        const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            fail(error, QStringLiteral("not valid JSON at character %1: %2")
-                            .arg(parse.offset)
-                            .arg(parse.errorString()));
-            return std::nullopt;
-        }
-        return parseJson(doc.object(), error);
+    // JSON begins with "{", perhaps after some blank lines; a CSV with its header.
+    const QByteArray head = in.peek(4096).trimmed();
+    if (!head.startsWith('{'))
+        return parseCsv(in, range, error);
+    const QByteArray data = in.read(maxJsonBytes + 1);
+    if (data.size() > maxJsonBytes) {
+        fail(error, QStringLiteral("larger than the %1 MiB a JSON history may be")
+                        .arg(maxJsonBytes / (1024 * 1024)));
+        return std::nullopt;
     }
-    return parseCsv(data, error);
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        fail(error, QStringLiteral("not valid JSON at character %1: %2")
+                        .arg(parse.offset)
+                        .arg(parse.errorString()));
+        return std::nullopt;
+    }
+    return parseJson(doc.object(), range, error);
 }
 
-std::optional<History> parseHistory(const QJsonObject& object, QString* error)
+std::optional<History> parseHistory(const QByteArray& data, QString* error, const DayRange& range)
 {
-    return parseJson(object, error);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return readHistory(buffer, error, range);
+}
+
+std::optional<History> parseHistory(const QJsonObject& object, QString* error,
+                                    const DayRange& range)
+{
+    return parseJson(object, range, error);
 }
 
 History mergeHistory(History into, const History& from)

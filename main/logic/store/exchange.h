@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 /// The history as it is written out and read back: metres per day, and per hour
 /// of the days that have hours.
 struct History
@@ -50,14 +52,38 @@ History storedHistory(const QJsonObject& defaults, const QJsonObject& backup);
 QByteArray exportHistory(const History& history, ExportFormat format, bool hours,
                          const QString& from = {}, const QString& to = {});
 
+/// The days a history read in may hold ("yyyy-MM-dd", inclusive; empty for no
+/// bound). An import takes none before plausible::firstDay and none after the
+/// present day, which would otherwise count as that day's distance before any
+/// movement; between them, the calendar bounds how many days a file can add.
+struct DayRange
+{
+    QString first;
+    QString last;
+};
+
+/// The largest JSON history read: a full hour table of every day from
+/// plausible::firstDay to today, as export writes it, is under half of it.
+inline constexpr qint64 maxJsonBytes = 32 * 1024 * 1024;
+/// The longest line of a CSV history; a real one is under 40 characters.
+inline constexpr qint64 maxCsvLineBytes = 1024;
+
 /// A history read from an export (CSV or JSON, days or hours), a defaults file, or
-/// a backup file. Days must be real dates ("yyyy-MM-dd"), metres finite and not
-/// negative, hours 0 to 23. On the first fault, nothing; *error names the line
-/// (CSV) or the key (JSON) and what is wrong with it.
-std::optional<History> parseHistory(const QByteArray& data, QString* error);
+/// a backup file. Days must be real dates ("yyyy-MM-dd") within range, metres
+/// finite and not negative, hours 0 to 23, each day (and each hour of a day) once
+/// in a CSV. On the first fault, nothing; *error names the line (CSV) or the key
+/// (JSON) and what is wrong with it.
+///
+/// Read as a stream, in bounded memory: a CSV line by line up to the first bad
+/// one, JSON only up to maxJsonBytes.
+std::optional<History> readHistory(QIODevice& in, QString* error, const DayRange& range = {});
+/// The same for bytes already read.
+std::optional<History> parseHistory(const QByteArray& data, QString* error,
+                                    const DayRange& range = {});
 /// The same for a JSON object already read: its "metersByDay" and "metersByHour"
 /// (other members are left alone), or, with neither, the object as a day table.
-std::optional<History> parseHistory(const QJsonObject& object, QString* error);
+std::optional<History> parseHistory(const QJsonObject& object, QString* error,
+                                    const DayRange& range = {});
 
 /// into with from merged in: each day keeps the larger of the two values, and
 /// each hour of a day the larger of its two. Hours that come without their day

@@ -15,6 +15,11 @@ inline constexpr double maxDayMetres = 10'000'000;
 /// A 24th of the longest day: about 417 km.
 inline constexpr double maxHourMetres = maxDayMetres / 24;
 
+/// The first day a history may hold: computers count their time from the start
+/// of 1970, so no record of a day a pointer moved on reaches before it. With the
+/// present day it bounds how many days an import can bring, however long its file.
+inline constexpr char firstDay[] = "1970-01-01";
+
 /// NaN and the infinities fail both comparisons or the bound.
 constexpr bool day(double metres)
 {

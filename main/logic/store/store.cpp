@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "exchange.h"
+#include "ownedkeys.h"
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
@@ -60,6 +61,10 @@ QString Store::standardBackupPath()
 void Store::reload()
 {
     m_defaults.synchronize();
+    unusable = m_defaults.unreadable();
+    const QList<WrongShape> wrong = wrongShapes(m_defaults);
+    for (const WrongShape& w : wrong)
+        unusable.append(w.problem);
     QStringList dayAside;
     QStringList hourAside;
     days = dayTable(m_defaults.value(dKey), &dayAside).value_or(QMap<QString, double>{});
@@ -69,12 +74,19 @@ void Store::reload()
         setAside.append(dKey + u'.' + key);
     for (const QString& key : std::as_const(hourAside))
         setAside.append(hKey + u'.' + key);
-    if (!setAside.isEmpty()) {
+    if (!setAside.isEmpty() || !unusable.isEmpty()) {
         // The file as it was stays beside it; the next save writes the tables
         // without what was set aside.
         if (keptCopy.isEmpty())
             keptCopy = m_defaults.keepCopy();
         dirty = true;
+    }
+    // Every reader takes a value of the wrong kind as absent and its next write
+    // replaces it; once it is safe in the copy, it goes now, so that it is not
+    // found (and copied) again at every start. Without a copy it stays.
+    if (!keptCopy.isEmpty()) {
+        for (const WrongShape& w : wrong)
+            m_defaults.remove(w.key);
     }
     if (!days.isEmpty())
         return;

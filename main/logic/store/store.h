@@ -56,6 +56,11 @@ public:
     /// ("metersByDay.<day>", "metersByHour.<day> hour <n>", "history.json.<day>"),
     /// for the log.
     QStringList setAside;
+    /// Keys of the defaults the last reload() could not use at all, each with why
+    /// ("metersByDay is a string, not a table of days", "metersByHour is nested
+    /// too deeply to be read"), for the log. Once the copy is kept they are taken
+    /// out, so that the next write goes without them and the next start is quiet.
+    QStringList unusable;
     /// Where the defaults as they were before anything was set aside are kept;
     /// "" if nothing was, or the copy failed.
     QString keptCopy;
@@ -65,8 +70,10 @@ public:
 
     /// Replaces the tables from the defaults store, falling back to the backup
     /// file for the day table when the defaults hold none. What is not plausible
-    /// metres is left out and named in setAside; the defaults as they were are
-    /// kept aside (once) before the next save writes the tables without it.
+    /// metres is left out and named in setAside, any of the program's own keys
+    /// that could not be read or holds the wrong kind of value in unusable; the
+    /// defaults as they were are kept aside (once) before the next save writes
+    /// the tables without them.
     void reload();
     /// Books pending into the day and hour tables of the working day.
     void commit();
