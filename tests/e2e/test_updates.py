@@ -52,8 +52,9 @@ CA_NAME = "roamwise-test-authority"
 RLO = "\u202e"
 NOTE_SENT = f"Faster\r\ncharts\u001b[2J \u2067and{RLO} gpj.exe\u2069"
 NOTE_KEPT = "Faster charts[2J and gpj.exe"
-HEADERS = {"Host", "User-Agent", "Accept-Language", "Cache-Control", "Pragma", "Connection",
-           "Accept-Encoding"}
+# By their names in lower case, as Qt 6.8 sends them (names are case-insensitive).
+HEADERS = {"host", "user-agent", "accept-language", "cache-control", "pragma", "connection",
+           "accept-encoding"}
 HOSTILE = [("60,000 characters", "9." + "1" * 59998),
            ("a right-to-left override", "9.9" + RLO)]
 
@@ -136,8 +137,9 @@ class UpdateServer:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 parsed = urllib.parse.urlsplit(self.path)
+                headers = {name.lower(): value for name, value in self.headers.items()}
                 server.requests.append((parsed.path, urllib.parse.parse_qsl(parsed.query),
-                                        dict(self.headers)))
+                                        headers))
                 body = server.answer
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
@@ -216,7 +218,7 @@ def newer_version(desktop, roamwise, version, server):
           f"query items {items}")
     # Every header, as the documentation lists them; the desktop's languages stay home.
     check(set(headers) == HEADERS, f"headers {headers}")
-    check(headers["User-Agent"] == f"Roamwise/{version}" and headers["Accept-Language"] == "en",
+    check(headers["user-agent"] == f"Roamwise/{version}" and headers["accept-language"] == "en",
           f"headers {headers}")
 
     call(desktop, "Quit")
