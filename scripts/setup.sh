@@ -23,7 +23,8 @@ packages=(
     # run as a native client of a Wayland session; the outputs' sizes as the
     # compositor sends them (libwayland-client), and a server for their test
     qt6-wayland libwayland-dev
-    # the authorities the update check's TLS is verified against
+    # the authorities the update check's TLS is verified against; the end-to-end test
+    # adds its own to a copy of them with update-ca-certificates
     ca-certificates
     # test: a real X server with RandR, a session bus, pointer and screenshot tools
     xvfb xauth x11-xserver-utils x11-utils xdotool imagemagick dbus python3 tzdata
@@ -39,8 +40,9 @@ packages=(
     umockdev gir1.2-umockdev-1.0 python3-gi util-linux
     # two real sync engines on 127.0.0.1 for the shared folder's test
     syncthing
-    # a throw-away certificate authority for the update check's local TLS server
-    openssl
+    # a throw-away certificate authority for the update check's local TLS server, and
+    # the mount that puts it in the system's store for that test only
+    openssl mount
     # a tray host for the tray item (bench/rest)
     trayer
     # a real Wayland compositor, headless, with its screenshot tool

@@ -510,6 +510,7 @@ public:
     QJsonValue value(const QString& key) const override { return m_values.value(key); }
     void setValue(const QString&, const QJsonValue&) override {}
     void remove(const QString&) override {}
+    QStringList keys() const override { return m_values.keys(); }
     bool flush() override { return true; }
     void synchronize() override {}
 

@@ -18,6 +18,8 @@ public:
     virtual QJsonValue value(const QString& key) const = 0;
     virtual void setValue(const QString& key, const QJsonValue& value) = 0;
     virtual void remove(const QString& key) = 0;
+    /// Every key there is a value under.
+    virtual QStringList keys() const = 0;
     /// Writes what changed since the last write. False when it could not be
     /// written; the changes are then kept and written by a later flush.
     virtual bool flush() = 0;
@@ -66,6 +68,7 @@ public:
     QJsonValue value(const QString& key) const override;
     void setValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
+    QStringList keys() const override { return m_values.keys(); }
     bool flush() override;
     void synchronize() override;
     /// Beside the file, under the same ".corrupt-<UTC time>" name as an unreadable one.

@@ -40,6 +40,7 @@ public:
     QJsonValue value(const QString& key) const override { return values.value(key); }
     void setValue(const QString& key, const QJsonValue& v) override { values.insert(key, v); }
     void remove(const QString& key) override { values.remove(key); }
+    QStringList keys() const override { return values.keys(); }
     bool flush() override
     {
         ++flushes;

@@ -1,7 +1,8 @@
 // The update endpoint's answer is whatever a server (or someone between us and
-// it) sends. It may set a version, a short note (the first 80 characters as a
-// reader counts them, combining marks and all), and an https address without a
-// user name; nothing else, and never a crash.
+// it) sends. It may set a version of digits and dots, a short note (the first 80
+// characters as a reader counts them, combining marks and all, with no control or
+// direction characters), and an https address without a user name; nothing
+// else, and never a crash. What is stored obeys the same rules as what is shown.
 #include "fakes.h"
 #include "logic/updates/updates.h"
 #include "require.h"
@@ -39,9 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while (characters.toNextBoundary() >= 0)
             ++count;
         require(count <= Updates::noteLength, "a short note");
+        require(updates.note->size() <= Updates::noteUnits, "a note of few code units");
+        require(Updates::plainNote(*updates.note) == *updates.note, "a note without controls");
+        require(defaults.values.value(QStringLiteral("latestNote")).toString() == *updates.note,
+                "the note stored as shown");
     }
     if (updates.latest)
         require(Updates::newer(*updates.latest, Updates::current()), "only a newer version");
+    if (const QJsonValue stored = defaults.values.value(QStringLiteral("latestVersion"));
+        !stored.isUndefined())
+        require(stored.isString() && Updates::isVersion(stored.toString()),
+                "only a version stored");
 
     // Version order: never both ways, never against itself.
     const qsizetype half = body.size() / 2;

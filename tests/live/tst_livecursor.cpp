@@ -136,10 +136,61 @@ private Q_SLOTS:
         QCOMPARE(live->pick(), QString::fromUtf8("Look who’s back!"));
         QVERIFY(!live->returned);
         QCOMPARE(live->pick(), QString("Update 2.0 is out"));
-        QCOMPARE(defaults.values.value("live.update.2.0"), QJsonValue(true));
+        QCOMPARE(defaults.values.value("live.update"), QJsonValue("2.0"));
         QCOMPARE(live->pick(), std::nullopt);
         latest = "2.1";
         QCOMPARE(live->pick(), QString("Update 2.1 is out"));
+    }
+
+    // One key remembers the version last announced, however many come out; the
+    // keys of one per version that earlier releases kept still count, and all go
+    // when another version is announced. Nothing else is touched.
+    void updateAnnouncedOnce_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<QJsonObject>("after"); // the update keys left
+        const QJsonObject none;
+        QTest::newRow("first announcement")
+            << none << "2.0" << true << QJsonObject{{"live.update", "2.0"}};
+        QTest::newRow("already announced") << QJsonObject{{"live.update", "2.0"}} << "2.0" << false
+                                           << QJsonObject{{"live.update", "2.0"}};
+        QTest::newRow("a newer one replaces it") << QJsonObject{{"live.update", "2.0"}} << "2.1"
+                                                 << true << QJsonObject{{"live.update", "2.1"}};
+        QTest::newRow("announced under the old key")
+            << QJsonObject{{"live.update.1.9", true}, {"live.update.2.0", true}} << "2.0" << false
+            << QJsonObject{{"live.update.1.9", true}, {"live.update.2.0", true}};
+        QTest::newRow("old keys go with the next announcement")
+            << QJsonObject{{"live.update.1.9", true},
+                           {"live.update.2.0", true},
+                           {"live.update", "2.0"}}
+            << "2.1" << true << QJsonObject{{"live.update", "2.1"}};
+        QTest::newRow("an old key set to false was never announced")
+            << QJsonObject{{"live.update.2.0", false}} << "2.0" << true
+            << QJsonObject{{"live.update", "2.0"}};
+    }
+    void updateAnnouncedOnce()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QString, version);
+        QFETCH(bool, announced);
+        QFETCH(QJsonObject, after);
+        primed();
+        defaults.values.insert("live.updateHint", "not ours");
+        for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+            defaults.values.insert(it.key(), it.value());
+        make(friday10);
+        latest = version;
+        const QJsonObject before = defaults.values;
+        QCOMPARE(live->pick(),
+                 announced ? std::optional("Update " + version + " is out") : std::nullopt);
+        QJsonObject expected = before;
+        for (const QString& k : stored.keys())
+            expected.remove(k);
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            expected.insert(it.key(), it.value());
+        QCOMPARE(defaults.values, expected);
     }
 
     // "returned" holds only after a check more than three days ago.

@@ -34,8 +34,12 @@ enum Mode {
     WithLength, // status, headers with Content-Length, body, close
     UntilClose, // status, headers, body, close: the length is where the body ends
     Silent,     // reads the request and never answers
+    Drip,       // status, headers with Content-Length, then the body a byte at a time
     Nowhere,    // nothing listens on the port
 };
+
+/// How often a dripping server sends the next byte of its body.
+constexpr int dripEveryMs = 100;
 
 /// Which certificate the local server shows.
 enum Cert {
@@ -55,6 +59,10 @@ public:
     Mode mode = WithLength;
     /// Request line and headers of each request received.
     QList<QByteArray> heads;
+    /// Headers added to each reply, each ending in CRLF.
+    QByteArray extraHeaders;
+    /// How much of its body a dripping server has sent.
+    qsizetype dripped = 0;
 
     bool listen(const Identity& identity)
     {
@@ -90,10 +98,22 @@ private:
             if (mode == Silent)
                 return;
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
-                               " Canned\r\nContent-Type: application/json\r\n";
-            if (mode == WithLength)
+                               " Canned\r\nContent-Type: application/json\r\n" + extraHeaders;
+            if (mode == WithLength || mode == Drip)
                 reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-            socket->write(reply + "Connection: close\r\n\r\n" + body);
+            reply += "Connection: close\r\n\r\n";
+            if (mode == Drip) {
+                socket->write(reply);
+                // Never silent for long, never done soon.
+                auto* drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [this, socket] {
+                    if (dripped < body.size())
+                        socket->write(body.mid(dripped++, 1));
+                });
+                drip->start(dripEveryMs);
+                return;
+            }
+            socket->write(reply + body);
             socket->disconnectFromHost();
         };
         connect(socket, &QTcpSocket::readyRead, this, read);
@@ -299,6 +319,97 @@ private Q_SLOTS:
         QCOMPARE(Updates::newer(b, a), bNewer);
     }
 
+    // The server's "latest" is taken only in the form newer() reads alike on every
+    // machine: ASCII digits in up to 8 pieces of up to 9 digits, joined by single
+    // dots, 32 characters at most. Anything else (and anything shown from it)
+    // never gets as far as the menu.
+    void isVersion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("version");
+        QTest::newRow("one piece") << "2" << true;
+        QTest::newRow("three pieces") << "1.4.2" << true;
+        QTest::newRow("eight pieces") << "1.0.0.0.0.0.0.1" << true;
+        QTest::newRow("nine pieces") << "1.0.0.0.0.0.0.0.1" << false;
+        QTest::newRow("nine digits") << "123456789.1" << true;
+        QTest::newRow("ten digits") << "1234567890.1" << false;
+        QTest::newRow("32 characters") << "123456789.123456789.123456789.12" << true;
+        QTest::newRow("33 characters") << "123456789.123456789.123456789.123" << false;
+        QTest::newRow("60,000 characters") << "9." + QString(59998, QLatin1Char('1')) << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("leading dot") << ".9" << false;
+        QTest::newRow("trailing dot") << "9." << false;
+        QTest::newRow("empty piece") << "1..3" << false;
+        QTest::newRow("letters") << "2.0b" << false;
+        QTest::newRow("sign") << "+2.0" << false;
+        QTest::newRow("spaces") << " 2.0" << false;
+        QTest::newRow("line break") << "2.0\n" << false;
+        QTest::newRow("right-to-left override") << QString::fromUtf8("2.0\u202e") << false;
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662.\u0660") << false;
+        QTest::newRow("fullwidth digits") << QString::fromUtf8("\uff12.\uff10") << false;
+        QTest::newRow("NUL inside") << QString::fromLatin1("2.0\0001", 5) << false;
+    }
+    void isVersion()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, version);
+        QCOMPARE(Updates::isVersion(text), version);
+    }
+
+    // The note keeps what a reader sees and nothing that steers the terminal, the
+    // menu's layout or the direction of the text around it: controls and
+    // direction marks go, a line break or tab leaves one space, and only then is
+    // it cut to 80 characters and 640 code units, between characters.
+    void plainNote_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("note");
+        const auto u = [](const char* utf8) { return QString::fromUtf8(utf8); };
+        QTest::newRow("plain") << "Faster charts"
+                               << "Faster charts";
+        QTest::newRow("line breaks and a tab") << "Faster\r\n\ncharts\tand more"
+                                               << "Faster charts and more";
+        QTest::newRow("breaks at the ends") << "\n\tFaster charts\r\n"
+                                            << "Faster charts";
+        QTest::newRow("terminal escape") << "\x1b]0;pwned\x07\x1b[2JHi"
+                                         << "]0;pwned[2JHi";
+        QTest::newRow("NUL and DEL") << QString::fromLatin1("a\0b\x7f"
+                                                            "c",
+                                                            5)
+                                     << "abc";
+        QTest::newRow("C1 controls: next line, CSI") << u("a\u0085b\u009bc") << "a bc";
+        QTest::newRow("line and paragraph separators") << u("a\u2028b\u2029c") << "a b c";
+        QTest::newRow("right-to-left override") << u("Update\u202egpj.exe") << "Updategpj.exe";
+        QTest::newRow("embeddings and pop") << u("\u202aa\u202bb\u202cc\u202dd") << "abcd";
+        QTest::newRow("isolates") << u("\u2066a\u2067b\u2068c\u2069") << "abc";
+        QTest::newRow("direction marks") << u("\u200ea\u200fb\u061cc") << "abc";
+        QTest::newRow("Hebrew and Arabic letters stay")
+            << u("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627")
+            << u("\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627");
+        QTest::newRow("joined emoji stay") << u("\U0001F468\u200D\U0001F469\u200D\U0001F467 new")
+                                           << u("\U0001F468\u200D\U0001F469\u200D\U0001F467 new");
+        QTest::newRow("nothing but controls") << u("\u202e\x1b\n") << "";
+        QTest::newRow("stripped characters do not count towards 80")
+            << QString(100, QChar(0x202E)) + QString(90, QLatin1Char('a'))
+            << QString(80, QLatin1Char('a'));
+        // 100 letters under ten accents each: 1,100 code units in 100 characters.
+        const QString accented = QString::fromUtf8("e") + QString(10, QChar(0x0301));
+        QTest::newRow("heavily accented letters: 640 code units")
+            << accented.repeated(100) << accented.repeated(640 / 11);
+        QTest::newRow("cut just before a space")
+            << QString(79, QLatin1Char('a')) + " bcd" << QString(79, QLatin1Char('a'));
+        QTest::newRow("one letter under 5,000 accents")
+            << QLatin1Char('e') + QString(5000, QChar(0x0301)) << "";
+    }
+    void plainNote()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, note);
+        QCOMPARE(Updates::plainNote(text), note);
+        // A kept note is read back through the same function.
+        QCOMPARE(Updates::plainNote(note), note);
+    }
+
     // VERSION_ID as major.minor decimal integers, whatever the quoting; "0.0" when
     // the system does not say.
     void osVersion_data()
@@ -452,7 +563,23 @@ private Q_SLOTS:
         QCOMPARE(queryItems(requestLine), expected);
         QCOMPARE(header(head, "User-Agent"), "Roamwise/" + running.toUtf8());
         QCOMPARE(header(head, "Cache-Control"), QByteArray("no-cache"));
+        // The language the lang item names and no other, whatever the desktop's.
+        QCOMPARE(header(head, "Accept-Language"), lang.toLatin1());
         QCOMPARE(updates->installID(), id);
+    }
+
+    // A cookie the server sets never comes back with a later check: the
+    // installation's ID is all a check carries to tell it apart.
+    void noCookieGoesBack()
+    {
+        server->body = json("{'latest':'1.4.2'}");
+        server->extraHeaders = "Set-Cookie: visitor=tracked; Path=/; Secure\r\n";
+        auto updates = make();
+        ask(*updates, true);
+        ask(*updates, true);
+        QCOMPARE(server->heads.size(), 2);
+        QCOMPARE(header(server->heads.last(), "Cookie"), QByteArray());
+        QCOMPARE(field(updates->latest), QJsonValue("1.4.2"));
     }
 
     // What one answer leaves behind, starting from yesterday's answer of 1.5. A
@@ -493,8 +620,15 @@ private Q_SLOTS:
             << QJsonValue("1.2.9") << none << none << "";
         answer("no latest", json("{'note':'Hello'}")) << none << none << QJsonValue("Hello") << "";
         answer("empty object", "{}") << none << none << none << "";
-        answer("members of the wrong type", json("{'latest':142,'note':['a'],'url':true}"))
+        answer("note and url of the wrong type", json("{'note':['a'],'url':true}"))
             << none << none << none << "";
+        answer("latest of 32 characters", json("{'latest':'123456789.123456789.123456789.12'}"))
+            << QJsonValue("123456789.123456789.123456789.12")
+            << QJsonValue("123456789.123456789.123456789.12") << none << "";
+        answer("note with line breaks, escapes and an override",
+               json("{'latest':'1.4.2','note':'Faster\\r\\ncharts\\u001b[2J \\u202egpj.exe'}"))
+            << QJsonValue("1.4.2") << QJsonValue("1.4.2") << QJsonValue("Faster charts[2J gpj.exe")
+            << "";
         answer("other members ignored", json("{'latest':'2.0','extra':{'a':1}}"))
             << QJsonValue("2.0") << QJsonValue("2.0") << none << "";
         answer("note of 120 characters", json("{'latest':'1.4.2','note':'") + a120 + "\"}")
@@ -524,6 +658,15 @@ private Q_SLOTS:
                json("{'latest':'1.4.2','pad':'") + QByteArray(60 * 1024, 'p') + "\"}")
             << QJsonValue("1.4.2") << QJsonValue("1.4.2") << none << "";
 
+        // A version the comparison cannot read refuses the whole answer.
+        failure("latest of 60,000 characters", Trusted, WithLength, 200,
+                json("{'latest':'9.") + QByteArray(59998, '1') + json("','note':'x'}"));
+        failure("latest with a right-to-left override", Trusted, WithLength, 200,
+                json("{'latest':'9.9\\u202e','note':'x'}"));
+        failure("latest with a line break", Trusted, WithLength, 200,
+                json("{'latest':'9.9\\n','note':'x'}"));
+        failure("latest not a string", Trusted, WithLength, 200, json("{'latest':142}"));
+        failure("latest null", Trusted, WithLength, 200, json("{'latest':null,'note':'x'}"));
         failure("status 500", Trusted, WithLength, 500, json("{'latest':'9.9','note':'x'}"));
         failure("status 404", Trusted, WithLength, 404, json("{'latest':'9.9','note':'x'}"));
         failure("not JSON", Trusted, WithLength, 200, "<html>latest: 9.9</html>");
@@ -531,6 +674,8 @@ private Q_SLOTS:
         failure("4 MB announced by its length", Trusted, WithLength, 200, huge);
         failure("4 MB without a length", Trusted, UntilClose, 200, huge);
         failure("no answer: timed out", Trusted, Silent, 200, "{}");
+        failure("a byte at a time: the whole request's limit", Trusted, Drip, 200,
+                json("{'latest':'9.9','note':'x'}") + QByteArray(200, ' '));
         failure("nothing listening", Trusted, Nowhere, 200, "{}");
         failure("certificate from another authority", OtherAuthority, WithLength, 200,
                 json("{'latest':'9.9'}"));
@@ -577,6 +722,8 @@ private Q_SLOTS:
         answering->heads.clear();
         if (mode == Silent)
             updates->setTimeoutMs(300);
+        if (mode == Drip)
+            updates->setRequestLimitMs(1500);
 
         const QJsonObject before = defaults.values;
         const QJsonValue latestBefore = field(updates->latest);
@@ -594,6 +741,10 @@ private Q_SLOTS:
             // An untrusted server never even sees the request and its identifiers.
             if (cert != Trusted)
                 QCOMPARE(answering->heads.size(), 0);
+            // Given up while the answer was still coming, not refused once it came.
+            if (mode == Drip)
+                QVERIFY2(answering->dripped < body.size(),
+                         qPrintable(QString::number(answering->dripped)));
             return;
         }
         QJsonObject expected = before;
@@ -682,6 +833,14 @@ private Q_SLOTS:
                                << QJsonValue("Hi");
         QTest::newRow("the running version") << QJsonValue("1.3") << none << none << none;
         QTest::newRow("not strings") << QJsonValue(2) << QJsonValue(true) << none << none;
+        // What an earlier release kept of a hostile answer.
+        QTest::newRow("a version of 60,000 characters")
+            << QJsonValue("9." + QString(59998, QLatin1Char('1'))) << none << none << none;
+        QTest::newRow("a version with an override")
+            << QJsonValue(QString::fromUtf8("9.9\u202e")) << none << none << none;
+        QTest::newRow("a note with controls")
+            << QJsonValue("1.4") << QJsonValue(QString::fromUtf8("New\n\u2067charts\u2069\x07"))
+            << QJsonValue("1.4") << QJsonValue("New charts");
         QTest::newRow("nothing stored") << none << none << none << none;
     }
     void restore()
@@ -716,6 +875,19 @@ private Q_SLOTS:
         QCOMPARE(server->heads.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(field(updates->latest), QJsonValue("1.4.2"), 15000);
         QCOMPARE(server->heads.size(), 1);
+    }
+
+    // Handed no authority of its own, the checker trusts the system's store alone,
+    // where the test's authority is not: no request is made to its server.
+    void withoutOwnAuthorityTheSystemDecides()
+    {
+        server->body = json("{'latest':'9.9'}");
+        Updates updates(clock, defaults);
+        updates.setOsReleasePath(path(QStringLiteral("os-release")));
+        ask(updates);
+        QCOMPARE(server->heads.size(), 0);
+        QVERIFY(!updates.latest);
+        QVERIFY(!defaults.values.contains("pingAt"));
     }
 
     // An endpoint that takes the request and never answers: the check gives up

@@ -162,9 +162,18 @@ std::optional<QString> LiveCursor::pick()
     }
     if (m_latestVersion) {
         if (const std::optional<QString> v = m_latestVersion()) {
-            const QString key = QStringLiteral("live.update.") + *v;
-            if (!m_defaults.value(key).toBool()) {
-                m_defaults.setValue(key, true);
+            // One key names the version last announced. Earlier a key per version
+            // ("live.update.<version>": true) piled up with every release; those
+            // still count, and go once another version is announced.
+            const QString key = QStringLiteral("live.update");
+            const QString perVersion = key + QLatin1Char('.');
+            if (m_defaults.value(key).toString() != *v &&
+                !m_defaults.value(perVersion + *v).toBool()) {
+                for (const QString& old : m_defaults.keys()) {
+                    if (old.startsWith(perVersion))
+                        m_defaults.remove(old);
+                }
+                m_defaults.setValue(key, *v);
                 return ru ? QString(QString::fromUtf8("Есть обновление ") + *v)
                           : QString(QStringLiteral("Update ") + *v + QStringLiteral(" is out"));
             }

@@ -67,16 +67,36 @@ QList<qint64> pieces(const QString& version)
     return out;
 }
 
-/// The first n user-perceived characters: an emoji or a letter with its accents
-/// is never cut in half.
-QString firstCharacters(const QString& text, int n)
+/// The first n user-perceived characters, in at most units code units: an emoji
+/// or a letter with its accents is never cut in half.
+QString firstCharacters(const QString& text, int n, qsizetype units)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
     for (int i = 0; i < n; ++i) {
-        if (finder.toNextBoundary() < 0)
-            return text;
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0 || next > units)
+            break;
+        end = next;
     }
-    return text.left(finder.position());
+    return text.left(end);
+}
+
+/// Characters a note must not carry: controls (a terminal's escapes, the
+/// native menu's line breaks), line and paragraph separators, and the marks and
+/// overrides that turn the direction of the text around it.
+bool unwanted(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 /// Where the system describes itself: /etc/os-release, or the vendor's copy
@@ -179,6 +199,44 @@ bool Updates::newer(const QString& a, const QString& b)
     return false;
 }
 
+bool Updates::isVersion(const QString& text)
+{
+    if (text.isEmpty() || text.size() > versionLength)
+        return false;
+    int pieces = 1;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (c == u'.') {
+            if (digits == 0 || ++pieces > versionPieces)
+                return false;
+            digits = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            // Nine digits always fit the comparison's numbers.
+            if (++digits > 9)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+QString Updates::plainNote(const QString& text)
+{
+    QString out;
+    for (const char32_t c : text.toUcs4()) {
+        if (!unwanted(c)) {
+            out += QString::fromUcs4(&c, 1);
+        } else if (QChar::isSpace(c) && !out.isEmpty() && !out.back().isSpace()) {
+            // A line break or tab still parts the words on either side.
+            out += QLatin1Char(' ');
+        }
+    }
+    // Trimmed again after the cut, which may end on a space: what is kept must
+    // come out of here unchanged when it is read back.
+    return firstCharacters(out.trimmed(), noteLength, noteUnits).trimmed();
+}
+
 QString Updates::osVersion(const QString& osReleasePath)
 {
     QString versionID;
@@ -229,7 +287,8 @@ void Updates::check(bool force)
     };
     add(QStringLiteral("id"), installID());
     add(QStringLiteral("v"), current());
-    add(QStringLiteral("lang"), isRU(m_defaults) ? QStringLiteral("ru") : QStringLiteral("en"));
+    const QString lang = isRU(m_defaults) ? QStringLiteral("ru") : QStringLiteral("en");
+    add(QStringLiteral("lang"), lang);
     const QString osRelease = m_osReleasePath.isEmpty() ? standardOsRelease() : m_osReleasePath;
     add(QStringLiteral("os"), osVersion(osRelease));
     QUrl url = m_endpoint;
@@ -241,9 +300,17 @@ void Updates::check(bool force)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // What is sent is what the documentation lists: Qt would otherwise name every
+    // language of the desktop, and hand back any cookie the server set.
+    request.setRawHeader("Accept-Language", lang.toLatin1());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(m_timeoutMs);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(m_extraCas);
+    // Adding authorities, even none, stops Qt from looking up the system's on
+    // demand: the system's store would then trust nobody.
+    if (!m_extraCas.isEmpty())
+        tls.addCaCertificates(m_extraCas);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
 
@@ -252,6 +319,9 @@ void Updates::check(bool force)
     m_body.clear();
     QNetworkReply* reply = m_network->get(request);
     m_reply = reply;
+    // The transfer timeout counts only silence: a server that sends a byte now and
+    // then would hold the request open for good.
+    QTimer::singleShot(m_requestLimitMs, reply, [reply] { reply->abort(); });
 
     // A body longer than any answer could be is not read at all: a hostile or
     // broken server could otherwise hand us megabytes to hold and parse.
@@ -288,6 +358,12 @@ void Updates::answered(const QByteArray& body)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QJsonObject answer = doc.object();
+    // A version the comparison cannot read is no answer: what came with it is
+    // not trusted either, and the next check asks again.
+    const QJsonValue latestValue = answer.value(QStringLiteral("latest"));
+    if (!latestValue.isUndefined() &&
+        !(latestValue.isString() && isVersion(latestValue.toString())))
+        return;
 
     m_defaults.setValue(pingAtKey, secondsSince1970(m_clock.now()));
     m_defaults.setValue(pingVersionKey, current());
@@ -303,8 +379,8 @@ void Updates::answered(const QByteArray& body)
     }
 
     std::optional<QString> lv;
-    if (const QJsonValue v = answer.value(QStringLiteral("latest")); v.isString())
-        lv = v.toString();
+    if (latestValue.isString())
+        lv = latestValue.toString();
     if (lv)
         m_defaults.setValue(latestVersionKey, *lv);
     else
@@ -312,7 +388,7 @@ void Updates::answered(const QByteArray& body)
 
     std::optional<QString> nt;
     if (const QJsonValue v = answer.value(QStringLiteral("note")); v.isString())
-        nt = firstCharacters(v.toString(), noteLength);
+        nt = plainNote(v.toString());
     if (nt)
         m_defaults.setValue(latestNoteKey, *nt);
     else
@@ -324,9 +400,11 @@ void Updates::answered(const QByteArray& body)
 
 void Updates::restore()
 {
+    // Checked as a fresh answer is: an older program kept whatever it was sent.
     const QJsonValue lv = m_defaults.value(latestVersionKey);
-    latest = lv.isString() && newer(lv.toString(), current()) ? std::optional(lv.toString())
-                                                              : std::nullopt;
+    latest = lv.isString() && isVersion(lv.toString()) && newer(lv.toString(), current())
+                 ? std::optional(lv.toString())
+                 : std::nullopt;
     const QJsonValue nt = m_defaults.value(latestNoteKey);
-    note = nt.isString() ? std::optional(nt.toString()) : std::nullopt;
+    note = nt.isString() ? std::optional(plainNote(nt.toString())) : std::nullopt;
 }

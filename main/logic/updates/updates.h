@@ -23,9 +23,10 @@ class QTimer;
 /// the one the package was built with (ROAMWISE_UPDATE_HOST). An empty or unusable
 /// host turns the checker off: nothing is scheduled, sent or stored.
 ///
-/// `latest`, `note` and the version texts come from the network. Whatever shows
-/// them must show them as plain text only (Text.PlainText in QML, never rich text
-/// or markup).
+/// `latest`, `note` and the version texts come from the network. They are checked
+/// before anything keeps them (a version of digits and dots, a short note without
+/// control or direction characters), and whatever shows them must still show them
+/// as plain text only (Text.PlainText in QML, never rich text or markup).
 class Updates : public QObject
 {
     Q_OBJECT
@@ -35,8 +36,17 @@ public:
 
     /// The longest note kept, in characters (grapheme clusters).
     static constexpr int noteLength = 80;
+    /// The longest note kept, in UTF-16 code units: one character may carry any
+    /// number of combining marks.
+    static constexpr int noteUnits = 8 * noteLength;
+    /// The longest version taken from the server, in characters, and its most pieces.
+    static constexpr int versionLength = 32;
+    static constexpr int versionPieces = 8;
     /// A request that makes no progress for this long is given up.
     static constexpr int timeoutMs = 15 * 1000;
+    /// A request still going this long after it was sent is given up, however
+    /// steadily its answer trickles in.
+    static constexpr int requestLimitMs = 30 * 1000;
     /// The most of a response body that is read; anything longer is dropped unread.
     static constexpr qint64 maxBodyBytes = 64 * 1024;
     static constexpr int firstCheckDelayMs = 5 * 1000;
@@ -76,19 +86,28 @@ public:
     QString installID();
     /// Whether version a is higher than b, compared piece by piece at ".".
     static bool newer(const QString& a, const QString& b);
+    /// Whether text is a version as the server may name one: 1 to 8 pieces of 1 to
+    /// 9 ASCII digits joined by ".", at most 32 characters in all.
+    static bool isVersion(const QString& text);
+    /// The note as it may be kept and shown: control, line-break and direction
+    /// characters gone (those that break a line as one space), trimmed, at most
+    /// 80 characters and 640 code units, never cut inside a character.
+    static QString plainNote(const QString& text);
 
     /// Major and minor version of the operating system, e.g. "12.0", from
     /// VERSION_ID of the os-release file at path; "0.0" when it names none.
     static QString osVersion(const QString& osReleasePath);
     /// Reads the operating-system version from path instead of /etc/os-release.
     void setOsReleasePath(const QString& path) { m_osReleasePath = path; }
-    /// Trusts these authorities in addition to the system's.
+    /// Trusts these authorities in addition to the system's (a test's own).
     void addCaCertificates(const QList<QSslCertificate>& certificates);
     /// Gives up a stalled request after ms instead of the usual 15 seconds.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    /// Gives up any request after ms instead of the usual 30 seconds.
+    void setRequestLimitMs(int ms) { m_requestLimitMs = ms; }
 
-    /// Takes in the endpoint's answer (a JSON object body); anything else
-    /// changes nothing.
+    /// Takes in the endpoint's answer (a JSON object body whose "latest", if any,
+    /// is a version); anything else changes nothing.
     void answered(const QByteArray& body);
 
 private:
@@ -104,4 +123,5 @@ private:
     QString m_osReleasePath;
     QList<QSslCertificate> m_extraCas;
     int m_timeoutMs = timeoutMs;
+    int m_requestLimitMs = requestLimitMs;
 };
