@@ -11,6 +11,7 @@
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/regularfile.h"
 #include "thismachine.h"
 
 #include <QCoreApplication>
@@ -37,13 +38,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -475,33 +472,6 @@ std::optional<QJsonObject> readObject(const QString& path, QString* error,
     return members->object;
 }
 
-/// The file at path opened for reading if it is a regular file: a FIFO would
-/// hang the reader, a device (/dev/zero) never end. Opened without waiting for
-/// a writer, then judged by what was opened, not by a name that may change.
-std::optional<int> openRegular(const QString& path, QString* error)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const QString what = S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
-                             : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe")
-                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
-                                 ? QStringLiteral("a device")
-                             : S_ISSOCK(st.st_mode) ? QStringLiteral("a socket")
-                                                    : QStringLiteral("not readable");
-        ::close(fd);
-        *error = QStringLiteral("%1 is %2, not a file").arg(path, what);
-        return std::nullopt;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 /// The defaults as read, for what reads them once and writes nothing.
 class ReadOnlyDefaults final : public Defaults
 {
@@ -682,9 +652,11 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
                                                "quit), then import again"));
     const QString path = args[0];
     QString error;
-    const std::optional<int> fd = openRegular(path, &error);
+    // The file the user names, through a link if it is one; but a pipe or a
+    // device is no file to import.
+    const std::optional<int> fd = regularfile::open(path, regularfile::Links::Follow, &error);
     if (!fd)
-        return complain(failed, error + QStringLiteral("; nothing was imported"));
+        return complain(failed, QStringLiteral("%1 %2; nothing was imported").arg(path, error));
     QFile file;
     if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(*fd);
@@ -695,8 +667,10 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
     const DayRange range{QString::fromLatin1(plausible::firstDay),
                          SystemClock().now().toTimeZone(localZone()).date().toString(Qt::ISODate)};
     const std::optional<History> imported = readHistory(file, &error, range);
+    // The fault quotes the file's keys and lines, which could hold escape sequences.
     if (!imported)
-        return complain(failed, QStringLiteral("%1: %2; nothing was imported").arg(path, error));
+        return complain(failed,
+                        QStringLiteral("%1: %2; nothing was imported").arg(path, printable(error)));
 
     const QString defaultsPath = JsonFileDefaults::standardPath();
     QStringList unreadable;
@@ -716,16 +690,17 @@ int importCommand(QDBusConnection& bus, const QStringList& args)
     // What it did is said in the language of the interface; what went wrong, as
     // everywhere on the command line, in English.
     const bool ru = isRU(JsonFileDefaults(defaultsPath));
-    QFile current(defaultsPath);
-    if (current.exists()) {
-        // Kept beside it, so an import can be undone by putting this file back.
-        const QString copy = QFileInfo(defaultsPath)
-                                 .dir()
-                                 .filePath(QStringLiteral("defaults-before-import-") +
-                                           QDateTime::currentDateTime().toString(
-                                               QStringLiteral("yyyy-MM-dd-HHmmss")) +
-                                           QStringLiteral(".json"));
-        if (!current.open(QIODevice::ReadOnly) || !writeFileAtomically(copy, current.readAll()))
+    if (QFileInfo::exists(defaultsPath)) {
+        // Kept beside it, so an import can be undone by putting this file back;
+        // private if the history is.
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+        const QDir folder = QFileInfo(defaultsPath).dir();
+        QString copy = folder.filePath(QStringLiteral("defaults-before-import-%1.json").arg(stamp));
+        for (int n = 2; QFileInfo::exists(copy); ++n)
+            copy = folder.filePath(
+                QStringLiteral("defaults-before-import-%1-%2.json").arg(stamp).arg(n));
+        if (!copyFile(defaultsPath, copy))
             return complain(failed, QStringLiteral("could not keep a copy of %1 as %2; nothing "
                                                    "was imported")
                                         .arg(defaultsPath, copy));

@@ -11,6 +11,12 @@
 /// when anything fails.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+/// Copies the file from to a new file to, which is made with from's permissions
+/// (a copy of a file the user keeps private is never readable by others, not
+/// even for a moment) and reaches the disk. False, leaving no file at to, when
+/// anything fails or to exists.
+bool copyFile(const QString& from, const QString& to);
+
 /// Removes the temporary files that writes to path left behind when the process
 /// died mid-write (killed, or the machine lost power). Call only at start, when
 /// no write to path can be under way.

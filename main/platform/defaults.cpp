@@ -245,7 +245,7 @@ QString JsonFileDefaults::keepCopy()
     if (!QFile::exists(m_path))
         return {};
     const QString target = asideName();
-    if (!QFile::copy(m_path, target))
+    if (!copyFile(m_path, target))
         return {};
     // What could not be read is safe in the copy: the next write may go without it.
     if (m_copyFirst) {

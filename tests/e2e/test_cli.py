@@ -259,17 +259,21 @@ def body(desktop, roamwise, xmove, version):
     got = run_cli(desktop, roamwise, home, ["--help"])
     check(got[0] == 0 and "export" in got[1] and "--pointer" in got[1], f"--help: {got}")
 
-    # A good import: the larger value of each day.
+    # A good import: the larger value of each day. The history is the user's
+    # alone (0600), and so is the copy kept of it.
     good = os.path.join(desktop.dir, "good.csv")
     with open(good, "w") as f:
         f.write(f"day,meters\n{OLD_DAY},900.5\n2026-10-15,42\n{today},1\n")
     before = read_bytes(path)
+    os.chmod(path, 0o600)
     got = run_cli(desktop, roamwise, home, ["import", good])
     with open(path) as f:
         days = json.load(f)["metersByDay"]
     check(days == {OLD_DAY: 900.5, "2026-10-15": 42, today: saved}, f"after import: {days}")
     (kept,) = glob.glob(os.path.join(os.path.dirname(path), "defaults-before-import-*.json"))
     check(read_bytes(kept) == before, "the copy kept before the import is not the history before")
+    check(os.stat(kept).st_mode & 0o777 == 0o600,
+          f"the copy of a private history is {oct(os.stat(kept).st_mode & 0o777)}")
     check(got == (0, f"The history before the import is kept in {kept}\nImported 3 days of daily "
                      f"totals and 0 days of hourly figures from {good}\n", ""),
           f"import of a good file: {got}")
@@ -288,6 +292,11 @@ def body(desktop, roamwise, xmove, version):
         ("a bad key", write_file(desktop, json.dumps({"metersByDay": {OLD_DAY: 5000,
                                                                       "last tuesday": 3}})),
          "last tuesday"),
+        # Echoed with its escapes made "?": the terminal's title stays its own.
+        ("a key with escapes", write_file(desktop, json.dumps({"metersByDay": {
+            "\x1b]0;owned\x07": 3}}, ensure_ascii=False)), '"metersByDay.?]0;owned?": not a day'),
+        ("a line with escapes", write_file(desktop, "day,meters\n\x1b[2J,1\n"),
+         '"?[2J" is not a day'),
         ("a day after today", write_file(desktop, f"day,meters\n{OLD_DAY},5000\n{far},1\n"),
          f"line 3: {far} is after today"),
         ("an hour after today", write_file(desktop, json.dumps({"metersByHour": {far: [0, 1]}})),
@@ -303,7 +312,7 @@ def body(desktop, roamwise, xmove, version):
     peaks = []
     for name, target, named in refused:
         code, out, err, peak = run_measured(desktop, roamwise, home, ["import", target])
-        check(code == 1 and named in err and out == "",
+        check(code == 1 and named in err and out == "" and "\x1b" not in err,
               f"import of {name}: exit {code}, stdout {out!r}, stderr {err!r}; expected {named!r}")
         check(peak < big * 5 // 8, f"import of {name} took {peak >> 20} MiB")
         check(read_bytes(path) == before, f"a refused import ({name}) changed the history")

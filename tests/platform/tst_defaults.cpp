@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestDefaults : public QObject
 {
     Q_OBJECT
@@ -185,6 +187,30 @@ private Q_SLOTS:
         QCOMPARE(folder().size(), 3);
         QFile::remove(path());
         QCOMPARE(JsonFileDefaults(path()).keepCopy(), QString());
+    }
+
+    // The copy is as private as the file: a user who made the file readable by
+    // nobody else finds no copy of it readable by others, whatever the umask.
+    void keptCopyHasTheFilesMode_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("private") << 0600u;
+        QTest::newRow("read-only, private") << 0400u;
+        QTest::newRow("for the group") << 0640u;
+        QTest::newRow("for everyone") << 0644u;
+    }
+    void keptCopyHasTheFilesMode()
+    {
+        QFETCH(uint, mode);
+        put(R"({"metersByDay": {"2025-03-07": 1e308}})");
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), mode) == 0);
+        const mode_t umask = ::umask(022);
+        JsonFileDefaults d(path());
+        const QString kept = d.keepCopy();
+        ::umask(umask);
+        struct stat st = {};
+        QVERIFY(!kept.isEmpty() && ::stat(QFile::encodeName(kept).constData(), &st) == 0);
+        QCOMPARE(uint(st.st_mode & 07777), mode);
     }
 
     // A write that fails reports it, keeps the change, and a later flush delivers it.

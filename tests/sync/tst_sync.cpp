@@ -4,6 +4,7 @@
 #include "logic/sync/syncfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,9 +53,40 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool link(const QString& target, const QString& at)
+{
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+/// The inotify watches this process holds, over all its inotify descriptors.
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) != QLatin1String("anon_inode:inotify") &&
+            !QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QLatin1String("inotify")))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (info.open(QIODevice::ReadOnly))
+            watches += int(info.readAll().count("inotify wd:"));
+    }
+    return watches;
+}
+
+/// What is planted where this computer's file or its folder go.
+enum class Plant { LinkToFile, DanglingLink, LinkedSubfolder, OthersSubfolder };
+
 } // namespace
 
 Q_DECLARE_METATYPE(machinefile::Kind)
+Q_DECLARE_METATYPE(Plant)
 Q_DECLARE_METATYPE(machinefile::Refusal)
 
 // Other computers' files are outside input: their names never pick a path, what
@@ -348,6 +384,263 @@ private Q_SLOTS:
         QVERIFY(changed.size() >= 5);
     }
 
+    // Anyone who can write into the folder can compute this computer's file name
+    // and plant a link there, or make the subfolder a link: the write never goes
+    // through one. A link at the name is replaced by the file, a link's target
+    // is left as it was, nothing is made where a dangling link points, and a
+    // subfolder that is a link or another user's is refused, said in the
+    // problem and the log, with nothing written.
+    void neverWritesThroughALink_data()
+    {
+        QTest::addColumn<Plant>("plant");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a link to a file at the name") << Plant::LinkToFile << "";
+        QTest::newRow("a dangling link at the name") << Plant::DanglingLink << "";
+        QTest::newRow("the subfolder a link") << Plant::LinkedSubfolder << "is a symbolic link";
+        QTest::newRow("the subfolder another user's")
+            << Plant::OthersSubfolder << "belongs to another user";
+    }
+    void neverWritesThroughALink()
+    {
+        QFETCH(Plant, plant);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString share = dir.filePath("share");
+        const QString folder = share + "/Roamwise";
+        const QString own = folder + u'/' + self + ".json";
+        const QString precious = dir.filePath("precious.txt");
+        const QString planted = dir.filePath("autostart/planted.desktop");
+        const QString elsewhere = dir.filePath("elsewhere");
+        put(precious, "precious\n");
+        QDir().mkpath(dir.filePath("autostart"));
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(share);
+        switch (plant) {
+        case Plant::LinkToFile:
+            QDir().mkpath(folder);
+            QVERIFY(link(precious, own));
+            break;
+        case Plant::DanglingLink:
+            QDir().mkpath(folder);
+            QVERIFY(link(planted, own));
+            break;
+        case Plant::LinkedSubfolder:
+            QVERIFY(link(elsewhere, folder));
+            break;
+        case Plant::OthersSubfolder:
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QDir().mkpath(folder);
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+            break;
+        }
+        QStringList lines;
+        auto sync = std::make_unique<SyncFolder>(clock, defaults);
+        sync->setIdentity(self, QStringLiteral("desk"));
+        sync->log = [&lines](const QString& line) { lines.append(line); };
+        defaults.values.insert(SyncFolder::folderKey, share);
+        sync->start();
+        History history;
+        history.days.insert(day, 42.5);
+        sync->saved(history, true);
+
+        QCOMPARE(fileBytes(precious), QByteArray("precious\n"));
+        QVERIFY(!QFileInfo::exists(planted) && !isLink(planted));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        if (problem.isEmpty()) {
+            QVERIFY2(sync->problem().isEmpty(), qPrintable(sync->problem()));
+            QVERIFY(!isLink(own));
+            const std::optional<machinefile::Content> written =
+                machinefile::decode(fileBytes(own), nullptr);
+            QVERIFY(written);
+            QCOMPARE(written->history, history);
+            // Nothing left beside it but the file.
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{self + ".json"});
+        } else {
+            QVERIFY2(sync->problem().contains(problem), qPrintable(sync->problem()));
+            QVERIFY(!lines.filter(problem).isEmpty());
+            QVERIFY(!QFileInfo::exists(own) || plant == Plant::LinkedSubfolder);
+        }
+    }
+
+    // Only regular files are read, and only up to the bound: a FIFO would hang
+    // the program, a link to /dev/zero or a huge sparse file fill its memory, a
+    // link to a good file elsewhere brings in what is not the folder's. Each is
+    // passed over with its line, and the good file beside it still counts.
+    void readsOnlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a FIFO") << "fifo"
+                                << "is a pipe, not a file";
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "is a symbolic link, not a file";
+        QTest::newRow("a link to a good file") << "link"
+                                               << "is a symbolic link, not a file";
+        QTest::newRow("a dangling link") << "dangling"
+                                         << "is a symbolic link, not a file";
+        QTest::newRow("a folder") << "folder"
+                                  << "is a folder, not a file";
+        QTest::newRow("2 GB, sparse") << "sparse"
+                                      << "is larger than 4 MiB";
+        QTest::newRow("a byte past the bound") << "bound"
+                                               << "is larger than 4 MiB";
+    }
+    void readsOnlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Roamwise"));
+        put(folder + "/tablet-99999999.json", fileWith("tablet-99999999", 7));
+        const QString name = kind + "-00000000.json";
+        const QString path = folder + u'/' + name;
+        const QByteArray good = fileWith(kind + "-00000000", 5);
+        put(dir.filePath("good.json"), good);
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        } else if (kind == "zero") {
+            QVERIFY(link("/dev/zero", path));
+        } else if (kind == "link") {
+            QVERIFY(link(dir.filePath("good.json"), path));
+        } else if (kind == "dangling") {
+            QVERIFY(link(dir.filePath("nothing.json"), path));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // Good JSON, but too much of it: spaces before the end, or a sparse
+            // end of NUL bytes the disk does not hold.
+            const qint64 size = kind == "sparse" ? qint64(2) << 30 : machinefile::maxFileBytes + 1;
+            QByteArray bytes = good;
+            if (kind == "bound")
+                bytes.insert(bytes.size() - 1, QByteArray(qsizetype(size - good.size()), ' '));
+            put(path, bytes);
+            QVERIFY(::truncate(QFile::encodeName(path).constData(), size) == 0);
+        }
+        QStringList lines;
+        auto sync = std::make_unique<SyncFolder>(clock, defaults);
+        sync->setIdentity(self, QStringLiteral("desk"));
+        sync->log = [&lines](const QString& line) { lines.append(line); };
+        defaults.values.insert(SyncFolder::folderKey, dir.path());
+        sync->start();
+        QCOMPARE(sync->others().keys(), QStringList{"tablet-99999999"});
+        QCOMPARE(sync->othersOn(day), 7.0);
+        const QStringList told = lines.filter(name);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(said) && told.first().contains("passed over"),
+                 qPrintable(told.first()));
+    }
+
+    // Days are taken from the first a history may hold to tomorrow by this
+    // computer's clock: a day after that, or a far one, is passed over with a
+    // line and the file's other days still count.
+    void daysFromFirstToTomorrow_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("taken");
+        // The clock stands at 2027-01-01 12:00 UTC.
+        QTest::newRow("today") << "2027-01-01" << true;
+        QTest::newRow("tomorrow") << "2027-01-02" << true;
+        QTest::newRow("the first day") << "1970-01-01" << true;
+        QTest::newRow("the day after tomorrow") << "2027-01-03" << false;
+        QTest::newRow("the day before the first") << "1969-12-31" << false;
+        QTest::newRow("year 1") << "0001-01-01" << false;
+        QTest::newRow("year 9999") << "9999-12-31" << false;
+    }
+    void daysFromFirstToTomorrow()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        HourSlots hours{};
+        hours[3] = 2;
+        History h;
+        h.days.insert(otherDay, 9);
+        h.days.insert(other, 4);
+        h.hours.insert(other, hours);
+        put(dir.filePath("Roamwise/laptop-0a1b2c3d.json"),
+            machinefile::encode("laptop-0a1b2c3d", "laptop", 1'800'000'000, h));
+        QStringList lines;
+        auto sync = std::make_unique<SyncFolder>(clock, defaults);
+        sync->setIdentity(self, QStringLiteral("desk"));
+        sync->log = [&lines](const QString& line) { lines.append(line); };
+        defaults.values.insert(SyncFolder::folderKey, dir.path());
+        sync->start();
+        const History read = sync->others().value("laptop-0a1b2c3d").history;
+        QCOMPARE(read.days.value(otherDay), 9.0);
+        QCOMPARE(read.days.contains(other), taken);
+        QCOMPARE(read.hours.contains(other), taken);
+        const QStringList told = lines.filter("laptop-0a1b2c3d.json");
+        QCOMPARE(told.size(), taken ? 0 : 1);
+        if (!taken)
+            QVERIFY2(told.first().contains("2 entries of days outside 1970-01-01 to 2027-01-02") &&
+                         told.first().contains(other),
+                     qPrintable(told.first()));
+    }
+
+    // A folder of many computers costs one watch and a bounded number of reads:
+    // the first computers' own files by name, then conflict copies, are read up
+    // to the cap, and the log names those left out.
+    void manyComputers()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Roamwise"));
+        const int computers = 150;
+        for (int i = 0; i < computers; ++i) {
+            const QString machine = QStringLiteral("m%1-00000000").arg(i, 4, 10, QLatin1Char('0'));
+            put(folder + u'/' + machine + ".json", fileWith(machine, 1));
+        }
+        put(folder + "/m0000-00000000.sync-conflict-20270101-110000-ABCDEFG.json",
+            fileWith("m0000-00000000", 50));
+        const int before = inotifyWatches();
+        QStringList lines;
+        auto sync = std::make_unique<SyncFolder>(clock, defaults);
+        sync->setIdentity(self, QStringLiteral("desk"));
+        sync->log = [&lines](const QString& line) { lines.append(line); };
+        defaults.values.insert(SyncFolder::folderKey, dir.path());
+        sync->start();
+        QCOMPARE(inotifyWatches() - before, 1);
+        QCOMPARE(sync->others().size(), SyncFolder::maxFilesRead);
+        QCOMPARE(sync->others().firstKey(), "m0000-00000000");
+        QCOMPARE(sync->others().lastKey(),
+                 QStringLiteral("m%1-00000000")
+                     .arg(SyncFolder::maxFilesRead - 1, 4, 10, QLatin1Char('0')));
+        const QStringList told = lines.filter("left out");
+        QCOMPARE(told.size(), 1);
+        const qsizetype left = computers + 1 - SyncFolder::maxFilesRead;
+        QVERIFY2(told.first().contains(QStringLiteral("%1 files").arg(left)) &&
+                     told.first().contains(
+                         QStringLiteral("m%1-00000000.json")
+                             .arg(SyncFolder::maxFilesRead, 4, 10, QLatin1Char('0'))) &&
+                     told.first().contains(QStringLiteral("and %1 more").arg(left - 5)),
+                 qPrintable(told.first()));
+    }
+
+    // A computer whose file changes every 100 ms never lets the folder settle:
+    // a new computer is still counted within the longest wait, not once the
+    // other one stops.
+    void busyFolderIsReadAnyway()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Roamwise"));
+        put(folder + "/busy-00000000.json", fileWith("busy-00000000", 1));
+        const auto sync = make(dir.path());
+        QCOMPARE(sync->others().size(), 1);
+        QElapsedTimer churn;
+        churn.start();
+        put(folder + "/new-00000000.json", fileWith("new-00000000", 2));
+        bool counted = false;
+        // Long past the longest wait, and changing throughout.
+        for (int n = 0; churn.elapsed() < 3 * SyncFolder::longestWaitMs && !counted; ++n) {
+            put(folder + "/busy-00000000.json", fileWith("busy-00000000", 1 + n % 2));
+            QTest::qWait(100);
+            counted = sync->others().contains("new-00000000");
+        }
+        QVERIFY2(counted, "a new computer was not counted while another one kept writing");
+    }
+
     // A folder that is missing or cannot take the file: said once, never made,
     // and written again once it can be.
     void problems()
@@ -385,16 +678,46 @@ private Q_SLOTS:
     void setting()
     {
         SyncFolder sync(clock, defaults);
-        QVERIFY(!sync.setFolder("relative/path").isEmpty());
-        QVERIFY(!defaults.values.contains(SyncFolder::folderKey));
         QVERIFY(sync.setFolder("/media/share/../sync/").isEmpty());
         QCOMPARE(defaults.disk.value(SyncFolder::folderKey).toString(), "/media/sync");
         QCOMPARE(sync.folder(), "/media/sync");
         QVERIFY(sync.setFolder({}).isEmpty());
         QVERIFY(!defaults.disk.contains(SyncFolder::folderKey));
         QVERIFY(sync.folder().isEmpty());
-        // A relative path written into the file by hand is not taken.
-        defaults.values.insert(SyncFolder::folderKey, "sync");
+    }
+
+    // A path that cannot be a folder is refused with a reason, nothing stored;
+    // the same written into the file by hand is not taken either. What goes to
+    // the log and the bus later holds nothing that works a terminal.
+    void settingRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("relative") << "relative/path"
+                                  << "not an absolute path";
+        QTest::newRow("longer than a path may be")
+            << "/" + QString(4095, u'a') << "longer than a path may be";
+        QTest::newRow("4 MB") << "/" + QString(4 << 20, u'a') << "longer than a path may be";
+        QTest::newRow("an escape sequence") << "/media/\x1b]0;owned\x07sync"
+                                            << "control characters";
+        QTest::newRow("a line break") << "/media/sync\nroamwise: all is well"
+                                      << "control characters";
+        QTest::newRow("DEL") << "/media/sync\x7f"
+                             << "control characters";
+    }
+    void settingRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, why);
+        SyncFolder sync(clock, defaults);
+        const QString said = sync.setFolder(path);
+        QVERIFY2(said.contains(why), qPrintable(said.left(200)));
+        QVERIFY(said.size() < 200);
+        QVERIFY(std::none_of(said.begin(), said.end(),
+                             [](QChar c) { return c.category() == QChar::Other_Control; }));
+        QVERIFY(!defaults.values.contains(SyncFolder::folderKey));
+        QVERIFY(sync.folder().isEmpty());
+        defaults.values.insert(SyncFolder::folderKey, path);
         sync.start();
         QVERIFY(sync.folder().isEmpty());
     }

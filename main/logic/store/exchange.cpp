@@ -403,3 +403,12 @@ QJsonObject withHistory(QJsonObject defaults, const History& history)
         defaults.insert(hourKey, hours);
     return defaults;
 }
+
+QString printable(QString text)
+{
+    for (QChar& c : text) {
+        if (!c.isPrint())
+            c = u'?';
+    }
+    return text;
+}

@@ -92,3 +92,8 @@ History mergeHistory(History into, const History& from);
 
 /// defaults with its history replaced by history, every other key kept.
 QJsonObject withHistory(QJsonObject defaults, const History& history);
+
+/// text as it may go to a terminal or a log: a name or a line that someone else
+/// chose could hold escape sequences or turn the text around (control, format
+/// and other unprintable characters), each shown as "?".
+QString printable(QString text);

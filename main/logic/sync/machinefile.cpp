@@ -1,6 +1,7 @@
 #include "machinefile.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,35 @@ bool safeMachine(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(u'.') &&
            std::all_of(name.begin(), name.end(), safeChar);
+}
+
+/// Whether key is a real day ("yyyy-MM-dd"): only those are judged by the range,
+/// anything else is refused by the table's reader.
+bool isDay(const QString& key)
+{
+    return key.size() == 10 && QDate::fromString(key, Qt::ISODate).isValid();
+}
+
+/// table without the days outside range, which are counted in skipped.
+QJsonObject inRange(const QJsonObject& table, const DayRange& range, OutOfRange& skipped)
+{
+    QJsonObject kept;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const QString& day = it.key();
+        const bool outside = isDay(day) && ((!range.first.isEmpty() && day < range.first) ||
+                                            (!range.last.isEmpty() && day > range.last));
+        if (!outside) {
+            // In key order, so each insert appends.
+            kept.insert(day, it.value());
+            continue;
+        }
+        ++skipped.entries;
+        if (skipped.earliest.isEmpty() || day < skipped.earliest)
+            skipped.earliest = day;
+        if (day > skipped.latest)
+            skipped.latest = day;
+    }
+    return kept;
 }
 
 } // namespace
@@ -104,7 +134,8 @@ QByteArray encode(const QString& machine, const QString& host, qint64 updated,
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* refusal)
+std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* refusal,
+                              const DayRange& range)
 {
     const auto refuse = [&](Refusal kind, const QString& text) -> std::optional<Content> {
         if (why)
@@ -137,9 +168,14 @@ std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* re
     if (!object.value(QStringLiteral("metersByDay")).isObject())
         return refuse(Refusal::Broken, QStringLiteral("key \"metersByDay\": not a table of days"));
     QJsonObject tables;
-    tables.insert(QStringLiteral("metersByDay"), object.value(QStringLiteral("metersByDay")));
-    if (object.contains(QStringLiteral("metersByHour")))
-        tables.insert(QStringLiteral("metersByHour"), object.value(QStringLiteral("metersByHour")));
+    OutOfRange skipped;
+    for (const QString& key : {QStringLiteral("metersByDay"), QStringLiteral("metersByHour")}) {
+        if (!object.contains(key))
+            continue;
+        const QJsonValue table = object.value(key);
+        tables.insert(key, table.isObject() ? QJsonValue(inRange(table.toObject(), range, skipped))
+                                            : table);
+    }
     QString error;
     std::optional<History> history = parseHistory(tables, &error);
     if (!history)
@@ -152,6 +188,7 @@ std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* re
     // Hours without their day still say the day came to at least their sum, as
     // in an import: read so once, the file and its conflict copies agree.
     content.history = mergeHistory(History(), *history);
+    content.outOfRange = skipped;
     if (refusal)
         *refusal = Refusal::None;
     return content;

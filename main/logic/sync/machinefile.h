@@ -19,6 +19,12 @@ inline constexpr int version = 1;
 /// The subfolder of the shared folder that holds the files.
 extern const QString subfolder;
 
+/// The largest file of a computer that is read. A computer writes about 260
+/// bytes a day it was used for ten hours, and 491 bytes a day that has every
+/// hour at full precision: 4 MiB holds 44 years of working days, 23 years of
+/// days that never end.
+inline constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
 /// The name of this computer in the folder: its host name, made safe for a file
 /// name, then "-" and 8 hex digits of a salted SHA-256 of machineId. The id itself
 /// cannot be read back from it, and two computers called "laptop" still differ.
@@ -54,6 +60,15 @@ struct Name
 
 Name classify(const QString& fileName);
 
+/// The days of a file left out for lying outside the days read.
+struct OutOfRange
+{
+    /// How many entries (of the day table and of the hour table).
+    qsizetype entries = 0;
+    QString earliest;
+    QString latest;
+};
+
 /// What a machine's file holds.
 struct Content
 {
@@ -61,6 +76,7 @@ struct Content
     /// Seconds since 1970 of the write.
     qint64 updated = 0;
     History history;
+    OutOfRange outOfRange;
 };
 
 /// The file as written: format, version, machine, host, updated, metersByDay, metersByHour.
@@ -72,8 +88,11 @@ enum class Refusal { None, Broken, Newer };
 
 /// The content of a machine's file, checked as an import is: nothing when it is
 /// not JSON, not this format, of a newer version, or holds a day or hour that is
-/// not plausible metres; *why then says which (in English, for the log).
-std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* refusal = nullptr);
+/// not plausible metres; *why then says which (in English, for the log). Days
+/// outside range are left out, the rest taken, and counted in outOfRange: a
+/// computer whose clock ran ahead for a while still counts for its other days.
+std::optional<Content> decode(const QByteArray& bytes, QString* why, Refusal* refusal = nullptr,
+                              const DayRange& range = {});
 
 /// a and b as one computer's history (a file and its conflict copies): the larger
 /// value of each day and of each hour.

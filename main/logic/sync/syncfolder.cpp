@@ -1,13 +1,17 @@
 #include "syncfolder.h"
 
-#include "platform/atomicfile.h"
+#include "logic/store/plausible.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "platform/sharedfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <algorithm>
+#include <vector>
 
 const QString SyncFolder::folderKey = QStringLiteral("syncFolder");
 
@@ -17,15 +21,30 @@ namespace {
 /// enough that nobody waits for it.
 constexpr int settleMs = 200;
 
-/// A file name as it may go to a terminal: a name that someone else's computer
-/// chose could hold escape sequences.
-QString printable(QString text)
+/// The longest path the system takes (PATH_MAX, its end included).
+constexpr qsizetype maxPathBytes = 4096;
+
+/// The key under which the line about files left out is told.
+const QString leftOutKey = QStringLiteral("/left out");
+
+/// Why path cannot be the folder; "" when it can (or is "", for off). What is
+/// stored is logged later, so it holds nothing that would work a terminal.
+QString pathProblem(const QString& path)
 {
-    for (QChar& c : text) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return text;
+    if (path.isEmpty())
+        return {};
+    if (QFile::encodeName(path).size() >= maxPathBytes)
+        return QStringLiteral("a path of %1 characters is longer than a path may be (%2 bytes)")
+            .arg(path.size())
+            .arg(maxPathBytes - 1);
+    if (std::any_of(path.begin(), path.end(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("\"%1\" holds control characters (shown as \"?\"), which no "
+                              "folder name should")
+            .arg(printable(path));
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("\"%1\" is not an absolute path").arg(path);
+    return {};
 }
 
 } // namespace
@@ -34,11 +53,21 @@ SyncFolder::SyncFolder(const Clock& clock, Defaults& defaults, QObject* parent)
     : QObject(parent), m_clock(clock), m_defaults(defaults)
 {
     m_settle.setSingleShot(true);
-    m_settle.setInterval(settleMs);
+    m_longest.setSingleShot(true);
+    m_longest.setInterval(longestWaitMs);
     connect(&m_settle, &QTimer::timeout, this, &SyncFolder::rescan);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle,
-            qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_longest, &QTimer::timeout, this, &SyncFolder::rescan);
+    connect(&m_watch, &FolderWatch::changed, this, &SyncFolder::changeSeen);
+}
+
+void SyncFolder::changeSeen()
+{
+    // Each change waits for the burst to settle, but never past the longest wait
+    // from the burst's first: a file rewritten every 100 ms would otherwise hold
+    // every other computer's news back for as long as it goes on.
+    if (!m_longest.isActive())
+        m_longest.start();
+    m_settle.start(std::min(settleMs, m_longest.remainingTime()));
 }
 
 void SyncFolder::setIdentity(const QString& machine, const QString& host)
@@ -51,16 +80,17 @@ void SyncFolder::start()
 {
     const QString path = m_defaults.value(folderKey).toString();
     // Only an absolute path is taken: a relative one would depend on where the
-    // program happened to be started.
-    m_folder = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
+    // program happened to be started. One written into the file by hand is held
+    // to the rules of one set here.
+    m_folder = !path.isEmpty() && pathProblem(path).isEmpty() ? QDir::cleanPath(path) : QString();
     m_due = true;
     rescan();
 }
 
 QString SyncFolder::setFolder(const QString& path)
 {
-    if (!path.isEmpty() && !QDir::isAbsolutePath(path))
-        return QStringLiteral("\"%1\" is not an absolute path").arg(path);
+    if (const QString why = pathProblem(path); !why.isEmpty())
+        return why;
     const QString folder = path.isEmpty() ? QString() : QDir::cleanPath(path);
     if (folder.isEmpty())
         m_defaults.remove(folderKey);
@@ -111,27 +141,35 @@ void SyncFolder::saved(const History& own, bool changed)
         setProblem(QStringLiteral("the sync folder %1 is missing").arg(m_folder));
         return;
     }
-    const QString path = machinesFolder() + u'/' + m_machine + QStringLiteral(".json");
+    m_due = true;
+    QString why;
+    const std::optional<SharedFolder> machines =
+        SharedFolder::open(m_folder, machinefile::subfolder, true, &why);
+    if (!machines) {
+        setProblem(why.isEmpty() ? QStringLiteral("%1 could not be made").arg(machinesFolder())
+                                 : why + QStringLiteral(": nothing is written there or read"));
+        return;
+    }
+    const QString name = m_machine + QStringLiteral(".json");
     const QByteArray bytes =
         machinefile::encode(m_machine, m_host, m_clock.now().toSecsSinceEpoch(), own);
-    if (writeFileAtomically(path, bytes)) {
-        const bool watching = m_watcher.directories().contains(machinesFolder());
+    if (machines->replace(name, bytes, &why)) {
         m_due = false;
         setProblem({});
         // The first write made the subfolder: from now on it is watched.
-        if (!watching)
+        if (m_watch.path() != machinesFolder())
             rescan();
         return;
     }
-    m_due = true;
     const QStorageInfo storage(m_folder);
-    const QFileInfo target(QFileInfo(path).absolutePath());
+    const QFileInfo target(machinesFolder());
     if (storage.isValid() && storage.isReady() && storage.bytesAvailable() == 0)
         setProblem(QStringLiteral("the disk of the sync folder %1 is full").arg(m_folder));
-    else if (storage.isReadOnly() || !QFileInfo(target.exists() ? target : folder).isWritable())
+    else if (storage.isReadOnly() || !target.isWritable())
         setProblem(QStringLiteral("the sync folder %1 is read-only").arg(m_folder));
     else
-        setProblem(QStringLiteral("%1 could not be written").arg(path));
+        setProblem(
+            QStringLiteral("%1/%2 could not be written (%3)").arg(machinesFolder(), name, why));
 }
 
 void SyncFolder::setProblem(const QString& problem)
@@ -156,49 +194,39 @@ void SyncFolder::tell(const QString& fileName, const QString& line)
         log(printable(line));
 }
 
-void SyncFolder::watch()
+void SyncFolder::watch(bool subfolderReadable)
 {
-    const QStringList wanted = [this] {
-        QStringList paths;
-        if (m_folder.isEmpty())
-            return paths;
-        if (QFileInfo(machinesFolder()).isDir())
-            paths.append(machinesFolder());
-        // Until the subfolder is there, its making is what to wait for.
-        else if (QFileInfo(m_folder).isDir())
-            paths.append(m_folder);
-        return paths;
-    }();
-    QStringList watched = m_watcher.directories() + m_watcher.files();
-    QStringList stale;
-    for (const QString& path : std::as_const(watched)) {
-        if (!wanted.contains(path) && !path.startsWith(machinesFolder() + u'/'))
-            stale.append(path);
-    }
-    if (!stale.isEmpty())
-        m_watcher.removePaths(stale);
-    QStringList fresh;
-    for (const QString& path : wanted) {
-        if (!watched.contains(path))
-            fresh.append(path);
-    }
-    if (!fresh.isEmpty())
-        m_watcher.addPaths(fresh);
+    // Until the subfolder is there (and a folder of the user's), its making is
+    // what to wait for.
+    if (m_folder.isEmpty())
+        m_watch.watch({});
+    else if (!subfolderReadable || !m_watch.watch(machinesFolder()))
+        m_watch.watch(QFileInfo(m_folder).isDir() ? m_folder : QString());
 }
 
 void SyncFolder::rescan()
 {
-    watch();
+    m_settle.stop();
+    m_longest.stop();
     const QString folder = machinesFolder();
-    QStringList names;
+    QString refused;
+    std::optional<SharedFolder> machines;
     if (!m_folder.isEmpty())
-        names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        machines = SharedFolder::open(m_folder, machinefile::subfolder, false, &refused);
+    watch(machines.has_value());
+    if (!refused.isEmpty()) {
+        m_due = true;
+        setProblem(refused + QStringLiteral(": nothing is written there or read"));
+    }
 
-    bool changed = false;
-    QHash<QString, Seen> files;
-    const QStringList watchedFiles = m_watcher.files();
-    QStringList newFiles;
-    for (const QString& name : std::as_const(names)) {
+    // One pass over the folder: a name is judged by itself, a file by what it
+    // is, never by what a link makes of it.
+    std::vector<SharedFolder::Entry> own, copies;
+    const QList<SharedFolder::Entry> entries =
+        machines ? machines->entries() : QList<SharedFolder::Entry>();
+    QHash<QString, QString> machineByName;
+    for (const SharedFolder::Entry& entry : entries) {
+        const QString& name = entry.name;
         const machinefile::Name kind = machinefile::classify(name);
         if (kind.kind == machinefile::Kind::Other)
             continue;
@@ -222,34 +250,79 @@ void SyncFolder::rescan()
                                .arg(folder, name));
             continue;
         }
-        const QString path = folder + u'/' + name;
-        const QFileInfo info(path);
-        Stamp stamp;
-        stamp.size = info.size();
-        stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
-        stamp.changedMs = info.metadataChangeTime().toMSecsSinceEpoch();
-        if (!watchedFiles.contains(path))
-            newFiles.append(path);
+        if (!entry.notFile.isEmpty()) {
+            tell(name, QStringLiteral("%1/%2 is %3, not a file, passed over")
+                           .arg(folder, name, entry.notFile));
+            continue;
+        }
+        machineByName.insert(name, kind.machine);
+        (kind.kind == machinefile::Kind::Machine ? own : copies).push_back(entry);
+    }
+    const auto byName = [](const SharedFolder::Entry& a, const SharedFolder::Entry& b) {
+        return a.name < b.name;
+    };
+    std::sort(own.begin(), own.end(), byName);
+    std::sort(copies.begin(), copies.end(), byName);
+    std::vector<SharedFolder::Entry> read = std::move(own);
+    read.insert(read.end(), copies.begin(), copies.end());
+    if (qsizetype(read.size()) > maxFilesRead) {
+        QStringList names;
+        for (size_t i = maxFilesRead; i < read.size() && names.size() < 5; ++i)
+            names.append(read[i].name);
+        const qsizetype left = qsizetype(read.size()) - maxFilesRead;
+        tell(leftOutKey,
+             QStringLiteral("%1: %2 files of other computers are left out, as only %3 are read: "
+                            "%4%5")
+                 .arg(folder)
+                 .arg(left)
+                 .arg(maxFilesRead)
+                 .arg(names.join(QStringLiteral(", ")),
+                      left > names.size() ? QStringLiteral(" and %1 more").arg(left - names.size())
+                                          : QString()));
+        read.resize(maxFilesRead);
+    } else {
+        m_told.remove(leftOutKey);
+    }
+
+    // Days from the first a history may hold to tomorrow here: a computer a few
+    // hours ahead has a day this one has not, but none further.
+    const DayRange range{QString::fromLatin1(plausible::firstDay),
+                         m_clock.now().date().addDays(1).toString(Qt::ISODate)};
+    bool changed = false;
+    QHash<QString, Seen> files;
+    for (const SharedFolder::Entry& entry : read) {
+        const QString& name = entry.name;
+        const Stamp stamp{entry.size, entry.modifiedNs, entry.changedNs};
         const auto known = m_files.constFind(name);
-        if (known != m_files.cend() && known->stamp == stamp) {
+        if (known != m_files.cend() && known->stamp == stamp && known->lastDay == range.last) {
             files.insert(name, *known);
             continue;
         }
         changed = true;
         Seen seen;
         seen.stamp = stamp;
-        seen.machine = kind.machine;
-        QFile file(path);
+        seen.lastDay = range.last;
+        seen.machine = machineByName.value(name);
         QString why;
         machinefile::Refusal refusal = machinefile::Refusal::None;
-        if (!file.open(QIODevice::ReadOnly))
-            why = file.errorString();
-        else
-            seen.content = machinefile::decode(file.readAll(), &why, &refusal);
-        if (seen.content)
+        const std::optional<QByteArray> bytes =
+            machines->read(name, machinefile::maxFileBytes, &why);
+        const QString path = folder + u'/' + name;
+        if (!bytes)
+            why = path + u' ' + why;
+        else if (seen.content = machinefile::decode(*bytes, &why, &refusal, range); !seen.content)
+            why = path + QStringLiteral(": ") + why;
+        if (!seen.content) {
+            tell(name, why + QStringLiteral(", passed over"));
+        } else if (const machinefile::OutOfRange& out = seen.content->outOfRange; out.entries) {
+            tell(name, QStringLiteral("%1: %2 entries of days outside %3 to %4 passed over "
+                                      "(from %5 to %6); its other days count")
+                           .arg(path)
+                           .arg(out.entries)
+                           .arg(range.first, range.last, out.earliest, out.latest));
+        } else {
             m_told.remove(name);
-        else
-            tell(name, QStringLiteral("%1: %2, passed over").arg(path, why));
+        }
         files.insert(name, seen);
     }
     // A file gone is a change too.
@@ -260,10 +333,6 @@ void SyncFolder::rescan()
         }
     }
     m_files = std::move(files);
-    // Sync tools replace a file by renaming a new one over it, which the folder's
-    // watch sees; a file written in place is seen through its own.
-    if (!newFiles.isEmpty())
-        m_watcher.addPaths(newFiles);
     if (!changed)
         return;
 

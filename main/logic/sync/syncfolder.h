@@ -1,8 +1,8 @@
 #pragma once
 
 #include "machinefile.h"
+#include "platform/folderwatch.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -18,19 +18,34 @@ class Defaults;
 /// "All my computers" through a folder the user's own sync tool keeps in step
 /// (Syncthing, Nextcloud, any folder sync): this computer writes its history to
 /// <folder>/Roamwise/<machine>.json whenever the history is saved, and reads
-/// every other computer's file there whenever it changes (a file watcher, no
-/// polling).
+/// every other computer's file there whenever it changes (a watch on the folder,
+/// no polling).
 ///
 /// The other computers' figures are read-only data beside the store, never
 /// merged into it: nothing is counted twice, and nothing of theirs reaches this
 /// computer's medals. A file that is broken, implausible or of a newer version is
 /// passed over with a line in the log; it never changes this computer's history.
+///
+/// Everything in the folder is someone else's until checked: other computers
+/// write there through the sync tool (links included), and other users may when
+/// the folder is shared. So no link is followed there, neither to write nor to
+/// read; a Roamwise subfolder that is a link or another user's is refused; only
+/// regular files of at most machinefile::maxFileBytes are read, and at most
+/// maxFilesRead of them.
 class SyncFolder : public QObject
 {
     Q_OBJECT
 public:
     /// The defaults entry that holds the folder: an absolute path, absent when off.
     static const QString folderKey;
+    /// How many other computers' files are read at the most: each computer's own
+    /// file first, in name order, then conflict copies; the rest are named in the
+    /// log and left out. A folder of thousands then costs a listing, not thousands
+    /// of reads.
+    static constexpr qsizetype maxFilesRead = 64;
+    /// However busy the folder, a change is read at most this long after the
+    /// first change of its burst.
+    static constexpr int longestWaitMs = 2000;
 
     SyncFolder(const Clock& clock, Defaults& defaults, QObject* parent = nullptr);
 
@@ -43,9 +58,10 @@ public:
 
     /// The folder set, or "" when off.
     QString folder() const { return m_folder; }
-    /// Sets the folder (an absolute path) and keeps it in the defaults; "" turns
-    /// it off. "" when done, else why not (nothing changes then). This computer's
-    /// file is written at the next save.
+    /// Sets the folder (an absolute path, no longer than a path may be, without
+    /// control characters) and keeps it in the defaults; "" turns it off. "" when
+    /// done, else why not (nothing changes then). This computer's file is written
+    /// at the next save.
     QString setFolder(const QString& path);
 
     /// The history was saved (changed: the tables were written): writes this
@@ -79,7 +95,9 @@ Q_SIGNALS:
 
 private:
     QString machinesFolder() const;
-    void watch();
+    /// Watches the subfolder while it can be read, else the folder, for its making.
+    void watch(bool subfolderReadable);
+    void changeSeen();
     void setProblem(const QString& problem);
     void tell(const QString& fileName, const QString& line);
 
@@ -88,13 +106,15 @@ private:
     struct Stamp
     {
         qint64 size = -1;
-        qint64 modifiedMs = 0;
-        qint64 changedMs = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
         bool operator==(const Stamp&) const = default;
     };
     struct Seen
     {
         Stamp stamp;
+        /// The last day the file was read with: a day past it may be taken later.
+        QString lastDay;
         /// The machine the file counts for and what it holds; nothing when passed over.
         QString machine;
         std::optional<machinefile::Content> content;
@@ -113,7 +133,9 @@ private:
     QMap<QString, machinefile::Content> m_others;
     /// The last line told about each file name, so that a file is told about once.
     QHash<QString, QString> m_told;
-    QFileSystemWatcher m_watcher;
-    /// A sync tool's burst of renames is read as one change.
+    FolderWatch m_watch;
+    /// A sync tool's burst of renames is read as one change...
     QTimer m_settle;
+    /// ...but a folder that never settles is still read.
+    QTimer m_longest;
 };
