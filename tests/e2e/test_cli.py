@@ -27,7 +27,6 @@ pixels make metres) and session bus, in one home with a seeded history:
 6. A follower ends (exit 1) when the session bus goes.
 """
 
-import datetime
 import glob
 import json
 import os
@@ -283,8 +282,7 @@ def body(desktop, roamwise, xmove, version):
     # the sanitizers peaks at a quarter of it). The far day lies two days ahead,
     # so that no midnight during the run makes it today; the large files are
     # sparse, NUL bytes the disk does not hold.
-    far = (datetime.date.fromisoformat(time.strftime("%Y-%m-%d")) +
-           datetime.timedelta(days=2)).isoformat()
+    far = CLOCK.day(2)
     big = 256 << 20
     fifo = os.path.join(desktop.dir, "import.fifo")
     os.mkfifo(fifo)
