@@ -14,12 +14,17 @@ extern "C" Q_DECL_EXPORT QObject* roamwise_devices(const DevicesSetup* setup)
 {
     auto* devices = new PointerDevices(setup->nodes);
     auto* desktop = new DesktopPointerSettings(
-        PointerAccelRules{pointeraccel::fromGnome, pointeraccel::fromKde}, devices);
-    devices->accelFor = [&defaults = setup->defaults, desktop](const PointerDeviceInfo& device) {
+        PointerAccelRules{pointeraccel::fromGnome, pointeraccel::fromKde, pointeraccel::fromSway},
+        devices);
+    devices->settingsFor = [&defaults = setup->defaults, desktop](const PointerDeviceInfo& device) {
+        PointerDeviceSettings settings =
+            desktop->forDevice(device.vendor, device.product, device.name, device.touchpad);
+        // The user's own speed; what the compositor switches off or scrolls with
+        // stays the compositor's.
         if (const auto own =
                 pointeraccel::fromDefaults(defaults.value(QStringLiteral("pointerAccel"))))
-            return own;
-        return desktop->forDevice(device.vendor, device.product, device.name, device.touchpad);
+            settings.accel = own;
+        return settings;
     };
     QObject::connect(desktop, &DesktopPointerSettings::changed, devices,
                      &PointerDevices::reconfigure);

@@ -19,9 +19,49 @@ char* toString(const MaybeAccel& a)
     return a ? toString(*a) : qstrdup("nothing");
 }
 
+using Settings = PointerDeviceSettings;
+using MaybeSettings = std::optional<PointerDeviceSettings>;
+
+char* toString(const MaybeSettings& s)
+{
+    if (!s)
+        return qstrdup("nothing");
+    return QTest::toString(QStringLiteral("{accel %1, events %2, scroll %3, button %4}")
+                               .arg(QLatin1String(QByteArray(toString(s->accel))))
+                               .arg(int(s->events))
+                               .arg(int(s->scroll))
+                               .arg(s->scrollButton));
+}
+
 namespace {
 
 const MaybeAccel nothing;
+
+// sway's GET_INPUTS entries as its IPC writes them: a mouse through libinput
+// (every member sway gives a mouse), a keyboard, a touchpad, and the headless
+// backend's pointer, which no libinput describes.
+const QByteArray swayMouse =
+    R"json({"identifier": "1133:16505:Logitech_G_Pro", "name": "Logitech G Pro",
+  "type": "pointer", "scroll_factor": 1.0, "libinput": {"send_events": "enabled",
+  "accel_speed": 0.5, "accel_profile": "flat", "natural_scroll": "disabled",
+  "left_handed": "disabled", "middle_emulation": "disabled", "scroll_method": "on_button_down",
+  "scroll_button": 273, "scroll_button_lock": "disabled"}, "vendor": 1133, "product": 16505})json";
+const QByteArray swayKeyboard =
+    R"json({"identifier": "1133:16505:Logitech_G_Pro", "name": "Logitech G Pro",
+  "type": "keyboard", "repeat_delay": 600, "repeat_rate": 25, "xkb_layout_names": ["English (US)"],
+  "xkb_active_layout_index": 0, "xkb_active_layout_name": "English (US)",
+  "libinput": {"send_events": "disabled"}, "vendor": 1133, "product": 16505})json";
+const QByteArray swayTouchpad = R"json({"identifier": "1267:12377:ELAN1300:00_04F3:3059_Touchpad",
+  "name": "ELAN1300:00 04F3:3059 Touchpad", "type": "touchpad", "scroll_factor": 1.0,
+  "libinput": {"send_events": "disabled_on_external_mouse", "tap": "enabled",
+  "tap_button_map": "lrm", "tap_drag": "enabled", "tap_drag_lock": "disabled",
+  "accel_speed": -0.25, "accel_profile": "adaptive", "natural_scroll": "disabled",
+  "left_handed": "disabled", "click_method": "button_areas", "middle_emulation": "disabled",
+  "scroll_method": "two_finger", "dwt": "enabled", "calibration_matrix": [1, 0, 0, 0, 1, 0]},
+  "vendor": 1267, "product": 12377})json";
+const QByteArray swayHeadless =
+    R"json({"identifier": "0:0:headless-pointer", "name": "headless-pointer",
+  "type": "pointer"})json";
 
 // Several devices as KWin writes them, with what other programs keep beside them.
 const QByteArray severalDevices = R"([$Version]
@@ -297,6 +337,117 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
 
         QCOMPARE(pointeraccel::fromKde(file, 1, 2, QStringLiteral("Dev"), false), nothing);
+    }
+
+    // sway's identifier is how its IPC names a device: decimal ids, and the name
+    // trimmed with each space and unprintable byte an underscore.
+    void swayIdentifier_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces") << "Logitech G Pro"
+                                << "1133:16505:Logitech_G_Pro";
+        QTest::newRow("trimmed") << " Logitech G Pro\t"
+                                 << "1133:16505:Logitech_G_Pro";
+        QTest::newRow("colons kept") << "ELAN1300:00 04F3:3059"
+                                     << "1133:16505:ELAN1300:00_04F3:3059";
+        // Two bytes of UTF-8, two underscores.
+        QTest::newRow("not ASCII")
+            << u"Souris sans fil \u00e9"_qs << "1133:16505:Souris_sans_fil___";
+    }
+    void swayIdentifier()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(pointeraccel::swayIdentifier(1133, 16505, name), expected);
+    }
+
+    // A device takes sway's settings from its own entry alone, matched by vendor,
+    // product and name, and never from a keyboard's of the same identifier;
+    // members sway leaves out or gives another kind leave libinput's default.
+    void fromSway_data()
+    {
+        QTest::addColumn<QByteArray>("inputs");
+        QTest::addColumn<int>("vendor");
+        QTest::addColumn<int>("product");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<MaybeSettings>("expected");
+
+        using Events = Settings::Events;
+        using Scroll = Settings::Scroll;
+        const QByteArray all =
+            "[" + swayKeyboard + "," + swayHeadless + "," + swayTouchpad + "," + swayMouse + "]";
+        const auto mouse = [](const QByteArray& libinput) -> QByteArray {
+            return "[{\"identifier\": \"1133:16505:Logitech_G_Pro\", \"type\": \"pointer\", "
+                   "\"vendor\": 1133, \"product\": 16505, \"libinput\": " +
+                   libinput + "}]";
+        };
+        const QString pro = QStringLiteral("Logitech G Pro");
+
+        QTest::newRow("the mouse, past the keyboard of its identifier")
+            << all << 1133 << 16505 << pro
+            << MaybeSettings(Settings{PointerAccel{Profile::Flat, 0.5}, Events::Enabled,
+                                      Scroll::OnButtonDown, 273});
+        QTest::newRow("the touchpad")
+            << all << 1267 << 12377 << QStringLiteral("ELAN1300:00 04F3:3059 Touchpad")
+            << MaybeSettings(Settings{PointerAccel{Profile::Adaptive, -0.25},
+                                      Events::DisabledOnExternalMouse, Scroll::TwoFinger, 0});
+        QTest::newRow("another product") << all << 1133 << 16500 << pro << MaybeSettings();
+        QTest::newRow("another name")
+            << all << 1133 << 16505 << QStringLiteral("Logitech G Pro X") << MaybeSettings();
+        QTest::newRow("only a keyboard of that identifier")
+            << "[" + swayKeyboard + "]" << 1133 << 16505 << pro << MaybeSettings();
+        QTest::newRow("no libinput of its own")
+            << "[" + swayHeadless + "]" << 0 << 0 << QStringLiteral("headless-pointer")
+            << MaybeSettings();
+        QTest::newRow("ids that disagree with the identifier")
+            << QByteArray(R"([{"identifier": "1133:16505:Logitech_G_Pro", "type": "pointer",
+                 "vendor": 1, "product": 16505, "libinput": {"accel_speed": 0.5}}])")
+            << 1133 << 16505 << pro << MaybeSettings();
+        QTest::newRow("switched off")
+            << mouse(
+                   R"({"send_events": "disabled", "accel_speed": 0.0, "accel_profile": "adaptive"})")
+            << 1133 << 16505 << pro
+            << MaybeSettings(Settings{PointerAccel{Profile::Adaptive, 0}, Events::Disabled,
+                                      Scroll::Default, 0});
+        QTest::newRow("no acceleration to set")
+            << mouse(R"({"send_events": "enabled", "scroll_method": "none"})") << 1133 << 16505
+            << pro << MaybeSettings(Settings{std::nullopt, Events::Enabled, Scroll::None, 0});
+        QTest::newRow("profiles libinput has beyond this program's")
+            << mouse(R"({"accel_speed": -2, "accel_profile": "custom"})") << 1133 << 16505 << pro
+            << MaybeSettings(Settings{PointerAccel{Profile::Default, -1}, Events::Enabled,
+                                      Scroll::Default, 0});
+        QTest::newRow("members of the wrong kind")
+            << mouse(R"({"accel_speed": "fast", "accel_profile": 2, "send_events": false,
+                 "scroll_method": ["on_button_down"], "scroll_button": "BTN_MIDDLE"})")
+            << 1133 << 16505 << pro << MaybeSettings(Settings{});
+        QTest::newRow("buttons no evdev code names")
+            << mouse(R"({"scroll_method": "on_button_down", "scroll_button": 274.5})") << 1133
+            << 16505 << pro
+            << MaybeSettings(Settings{std::nullopt, Events::Enabled, Scroll::OnButtonDown, 0});
+        QTest::newRow("a button past evdev's codes")
+            << mouse(R"({"scroll_method": "on_button_down", "scroll_button": 4294967570})") << 1133
+            << 16505 << pro
+            << MaybeSettings(Settings{std::nullopt, Events::Enabled, Scroll::OnButtonDown, 0});
+        QTest::newRow("libinput not an object")
+            << mouse(R"("flat")") << 1133 << 16505 << pro << MaybeSettings();
+        QTest::newRow("an object, not the array")
+            << swayMouse << 1133 << 16505 << pro << MaybeSettings();
+        QTest::newRow("entries that are no objects")
+            << QByteArray(R"([null, 1, "1133:16505:Logitech_G_Pro", []])") << 1133 << 16505 << pro
+            << MaybeSettings();
+        QTest::newRow("cut off") << all.left(all.size() / 2) << 1133 << 16505 << pro
+                                 << MaybeSettings();
+        QTest::newRow("nothing") << QByteArray() << 1133 << 16505 << pro << MaybeSettings();
+    }
+    void fromSway()
+    {
+        QFETCH(QByteArray, inputs);
+        QFETCH(int, vendor);
+        QFETCH(int, product);
+        QFETCH(QString, name);
+        QFETCH(MaybeSettings, expected);
+        QCOMPARE(pointeraccel::fromSway(inputs, vendor, product, name), expected);
     }
 };
 

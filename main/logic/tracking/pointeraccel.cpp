@@ -1,6 +1,8 @@
 #include "pointeraccel.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -254,4 +256,73 @@ std::optional<PointerAccel> pointeraccel::fromKde(const QByteArray& kcminputrc, 
         break;
     }
     return accel;
+}
+
+QString pointeraccel::swayIdentifier(int vendor, int product, const QString& name)
+{
+    // sway works on the name's bytes in the C locale: a byte of a UTF-8 sequence
+    // is unprintable there, so each becomes an underscore of its own.
+    QByteArray bytes = name.toUtf8().trimmed();
+    for (char& c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte >= 0x7f)
+            c = '_';
+    }
+    return QStringLiteral("%1:%2:%3").arg(vendor).arg(product).arg(QLatin1String(bytes));
+}
+
+std::optional<PointerDeviceSettings> pointeraccel::fromSway(const QByteArray& getInputs, int vendor,
+                                                            int product, const QString& name)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(getInputs);
+    if (!document.isArray())
+        return std::nullopt;
+    const QString identifier = swayIdentifier(vendor, product, name);
+    const auto same = [](const QJsonValue& id, int expected) {
+        return id.isUndefined() || (id.isDouble() && id.toDouble() == expected);
+    };
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonObject input = entry.toObject();
+        const QString type = input.value(QLatin1String("type")).toString();
+        if (input.value(QLatin1String("identifier")).toString() != identifier ||
+            (type != u"pointer" && type != u"touchpad" && type != u"tablet_tool") ||
+            !same(input.value(QLatin1String("vendor")), vendor) ||
+            !same(input.value(QLatin1String("product")), product))
+            continue;
+        // Only a device sway reads through libinput has these settings.
+        const QJsonValue libinput = input.value(QLatin1String("libinput"));
+        if (!libinput.isObject())
+            continue;
+        const QJsonObject config = libinput.toObject();
+        PointerDeviceSettings settings;
+
+        const QJsonValue profile = config.value(QLatin1String("accel_profile"));
+        const QJsonValue speed = config.value(QLatin1String("accel_speed"));
+        if (profile.isString() || speed.isDouble()) {
+            // "none", "custom" or a name to come: libinput's own choice.
+            settings.accel = PointerAccel{
+                profileNamed(profile.toString()).value_or(PointerAccel::Profile::Default),
+                clampSpeed(speed.toDouble(0))};
+        }
+
+        const QString events = config.value(QLatin1String("send_events")).toString();
+        if (events == u"disabled")
+            settings.events = PointerDeviceSettings::Events::Disabled;
+        else if (events == u"disabled_on_external_mouse")
+            settings.events = PointerDeviceSettings::Events::DisabledOnExternalMouse;
+
+        using Scroll = PointerDeviceSettings::Scroll;
+        const QString method = config.value(QLatin1String("scroll_method")).toString();
+        settings.scroll = method == u"none"             ? Scroll::None
+                          : method == u"two_finger"     ? Scroll::TwoFinger
+                          : method == u"edge"           ? Scroll::Edge
+                          : method == u"on_button_down" ? Scroll::OnButtonDown
+                                                        : Scroll::Default;
+        // evdev's codes end at KEY_MAX; anything else names no button.
+        const double button = config.value(QLatin1String("scroll_button")).toDouble(0);
+        if (button >= 1 && button <= 0x2ff && button == std::floor(button))
+            settings.scrollButton = std::uint32_t(button);
+        return settings;
+    }
+    return std::nullopt;
 }

@@ -36,4 +36,18 @@ PointerAccel fromGnome(const QString& accelProfile, double speed);
 std::optional<PointerAccel> fromKde(const QByteArray& kcminputrc, int vendor, int product,
                                     const QString& name, bool touchpad);
 
+/// sway's identifier of a device, as its `input <identifier>` rules and its IPC
+/// name it: "vendor:product:name", decimal, the name trimmed and each space or
+/// unprintable byte an underscore.
+QString swayIdentifier(int vendor, int product, const QString& name);
+
+/// What sway's GET_INPUTS answer (a JSON array of its input devices) says of the
+/// pointer device vendor, product and name: the libinput settings sway gave it
+/// (accel_profile, accel_speed, send_events, scroll_method, scroll_button).
+/// Entries that are no pointer, touchpad or tablet tool are passed over, as are
+/// members of the wrong kind; nullopt when no entry is the device's or the answer
+/// is no array of objects. Never throws, whatever the bytes.
+std::optional<PointerDeviceSettings> fromSway(const QByteArray& getInputs, int vendor, int product,
+                                              const QString& name);
+
 } // namespace pointeraccel

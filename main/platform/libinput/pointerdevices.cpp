@@ -336,7 +336,7 @@ void PointerDevices::pace()
 
 void PointerDevices::configure(libinput_device* device)
 {
-    if (!accelFor || !libinput_device_config_accel_is_available(device))
+    if (!settingsFor)
         return;
     PointerDeviceInfo info;
     for (const auto& [node, open] : m_open) {
@@ -347,19 +347,65 @@ void PointerDevices::configure(libinput_device* device)
     info.vendor = int(libinput_device_get_id_vendor(device));
     info.product = int(libinput_device_get_id_product(device));
     info.touchpad = libinput_device_config_tap_get_finger_count(device) > 0;
-    const std::optional<PointerAccel> accel = accelFor(info);
-    const PointerAccel chosen = accel.value_or(PointerAccel{});
-    libinput_config_accel_profile profile =
-        libinput_device_config_accel_get_default_profile(device);
-    if (chosen.profile == PointerAccel::Profile::Flat)
-        profile = LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT;
-    else if (chosen.profile == PointerAccel::Profile::Adaptive)
-        profile = LIBINPUT_CONFIG_ACCEL_PROFILE_ADAPTIVE;
-    if (libinput_device_config_accel_get_profiles(device) & profile)
-        libinput_device_config_accel_set_profile(device, profile);
-    const double speed = accel ? qBound(-1.0, chosen.speed, 1.0)
-                               : libinput_device_config_accel_get_default_speed(device);
-    libinput_device_config_accel_set_speed(device, speed);
+    const PointerDeviceSettings settings = settingsFor(info);
+
+    if (libinput_device_config_accel_is_available(device)) {
+        const PointerAccel chosen = settings.accel.value_or(PointerAccel{});
+        libinput_config_accel_profile profile =
+            libinput_device_config_accel_get_default_profile(device);
+        if (chosen.profile == PointerAccel::Profile::Flat)
+            profile = LIBINPUT_CONFIG_ACCEL_PROFILE_FLAT;
+        else if (chosen.profile == PointerAccel::Profile::Adaptive)
+            profile = LIBINPUT_CONFIG_ACCEL_PROFILE_ADAPTIVE;
+        if (libinput_device_config_accel_get_profiles(device) & profile)
+            libinput_device_config_accel_set_profile(device, profile);
+        const double speed = settings.accel
+                                 ? qBound(-1.0, chosen.speed, 1.0)
+                                 : libinput_device_config_accel_get_default_speed(device);
+        libinput_device_config_accel_set_speed(device, speed);
+    }
+
+    // A device the compositor switched off moves no cursor: libinput holds back
+    // its events here too, and knows which mouse counts as external.
+    uint32_t events = LIBINPUT_CONFIG_SEND_EVENTS_ENABLED;
+    if (settings.events == PointerDeviceSettings::Events::Disabled)
+        events = LIBINPUT_CONFIG_SEND_EVENTS_DISABLED;
+    else if (settings.events == PointerDeviceSettings::Events::DisabledOnExternalMouse)
+        events = LIBINPUT_CONFIG_SEND_EVENTS_DISABLED_ON_EXTERNAL_MOUSE;
+    if (events == LIBINPUT_CONFIG_SEND_EVENTS_ENABLED ||
+        (libinput_device_config_send_events_get_modes(device) & events))
+        libinput_device_config_send_events_set_mode(device, events);
+
+    // While the scroll button is held, libinput turns the device's movement into
+    // scrolling, as it does for the compositor: no motion event comes of it.
+    const uint32_t methods = libinput_device_config_scroll_get_methods(device);
+    libinput_config_scroll_method method = libinput_device_config_scroll_get_default_method(device);
+    switch (settings.scroll) {
+    case PointerDeviceSettings::Scroll::Default:
+        break;
+    case PointerDeviceSettings::Scroll::None:
+        method = LIBINPUT_CONFIG_SCROLL_NO_SCROLL;
+        break;
+    case PointerDeviceSettings::Scroll::TwoFinger:
+        method = LIBINPUT_CONFIG_SCROLL_2FG;
+        break;
+    case PointerDeviceSettings::Scroll::Edge:
+        method = LIBINPUT_CONFIG_SCROLL_EDGE;
+        break;
+    case PointerDeviceSettings::Scroll::OnButtonDown:
+        method = LIBINPUT_CONFIG_SCROLL_ON_BUTTON_DOWN;
+        break;
+    }
+    if (methods != LIBINPUT_CONFIG_SCROLL_NO_SCROLL &&
+        (method == LIBINPUT_CONFIG_SCROLL_NO_SCROLL || (methods & method)))
+        libinput_device_config_scroll_set_method(device, method);
+    if (methods & LIBINPUT_CONFIG_SCROLL_ON_BUTTON_DOWN) {
+        const uint32_t button = settings.scrollButton && libinput_device_pointer_has_button(
+                                                             device, settings.scrollButton) > 0
+                                    ? settings.scrollButton
+                                    : libinput_device_config_scroll_get_default_button(device);
+        libinput_device_config_scroll_set_button(device, button);
+    }
 }
 
 void PointerDevices::reconfigure()

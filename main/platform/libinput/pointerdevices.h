@@ -44,10 +44,12 @@ public:
     explicit PointerDevices(QStringList nodes = {}, QObject* parent = nullptr);
     ~PointerDevices() override;
 
-    /// The acceleration a device should have; nullopt leaves libinput's default.
+    /// What the compositor does with a device (its acceleration, whether it is
+    /// switched off, which button's drags scroll), set on our device as the
+    /// compositor sets it on its own, so libinput moves, drops and scrolls alike.
     /// Asked when a device is opened and by reconfigure().
-    std::function<std::optional<PointerAccel>(const PointerDeviceInfo&)> accelFor;
-    /// Applies accelFor to every open device again (the settings changed).
+    std::function<PointerDeviceSettings(const PointerDeviceInfo&)> settingsFor;
+    /// Applies settingsFor to every open device again (the settings changed).
     void reconfigure();
 
     void start() override;

@@ -1,6 +1,10 @@
 #include "desktoppointersettings.h"
 
 #include "kdeconfig.h"
+#include "swayinputs.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include <cstring>
 #include <gio/gio.h>
@@ -94,10 +98,37 @@ DesktopPointerSettings::DesktopPointerSettings(PointerAccelRules rules, QObject*
 {
     const QStringList desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-    // GNOME's keys are read where the compositor honours them: GNOME and the
-    // desktops built on its shell, or a session that does not say which desktop
-    // it is. sway, Hyprland or Cinnamon ignore them, so reading them there would
-    // accelerate differently from the compositor.
+    const auto runs = [](Owner owner) {
+        if (owner == Owner::Sway)
+            return SwayInputs::reachable(qEnvironmentVariable("SWAYSOCK"));
+        const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        return bus &&
+               bus->isServiceRegistered(owner == Owner::KWin ? QStringLiteral("org.kde.KWin")
+                                                             : QStringLiteral("org.gnome.Shell"))
+                   .value();
+    };
+    switch (source(desktops, runs)) {
+    case Source::Gnome:
+        startGnome();
+        break;
+    case Source::Kde:
+        startKde();
+        break;
+    case Source::Sway:
+        startSway();
+        break;
+    case Source::None:
+        break;
+    }
+}
+
+DesktopPointerSettings::~DesktopPointerSettings() = default;
+
+DesktopPointerSettings::Source
+DesktopPointerSettings::source(const QStringList& desktops, const std::function<bool(Owner)>& runs)
+{
+    // Each compositor honours its own settings alone: another desktop's keys,
+    // stored from an earlier session, would accelerate otherwise than the cursor.
     const auto lists = [&desktops](std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (desktops.contains(QLatin1String(name), Qt::CaseInsensitive))
@@ -106,21 +137,39 @@ DesktopPointerSettings::DesktopPointerSettings(PointerAccelRules rules, QObject*
         return false;
     };
     if (lists({"KDE"}))
-        startKde();
-    else if (desktops.isEmpty() || lists({"GNOME", "Unity", "Budgie", "Pantheon"}))
-        startGnome();
+        return Source::Kde;
+    if (lists({"GNOME", "Unity", "Budgie", "Pantheon"}))
+        return Source::Gnome;
+    if (lists({"sway"}))
+        return Source::Sway;
+    if (!desktops.isEmpty())
+        return Source::None;
+    // sway sets no XDG_CURRENT_DESKTOP for what it starts, and a session started
+    // by hand may have none: the compositor that answers says.
+    if (runs(Owner::Sway))
+        return Source::Sway;
+    if (runs(Owner::KWin))
+        return Source::Kde;
+    if (runs(Owner::GnomeShell))
+        return Source::Gnome;
+    return Source::None;
 }
 
-DesktopPointerSettings::~DesktopPointerSettings() = default;
-
-std::optional<PointerAccel>
-DesktopPointerSettings::forDevice(int vendor, int product, const QString& name, bool touchpad) const
+PointerDeviceSettings DesktopPointerSettings::forDevice(int vendor, int product,
+                                                        const QString& name, bool touchpad) const
 {
+    if (m_sway) {
+        if (m_rules.sway && !m_sway->inputs().isEmpty())
+            return m_rules.sway(m_sway->inputs(), vendor, product, name)
+                .value_or(PointerDeviceSettings{});
+        return {};
+    }
     if (m_kde)
-        return m_rules.kde ? m_rules.kde(m_kdeText, vendor, product, name, touchpad) : std::nullopt;
+        return {m_rules.kde ? m_rules.kde(m_kdeText, vendor, product, name, touchpad)
+                            : std::nullopt};
     if (m_gnome)
-        return touchpad ? m_gnome->touchpadAccel : m_gnome->mouseAccel;
-    return std::nullopt;
+        return {touchpad ? m_gnome->touchpadAccel : m_gnome->mouseAccel};
+    return {};
 }
 
 void DesktopPointerSettings::startGnome()
@@ -166,4 +215,11 @@ void DesktopPointerSettings::reloadKde()
         return;
     m_kdeText = std::move(text);
     Q_EMIT changed();
+}
+
+void DesktopPointerSettings::startSway()
+{
+    m_sway = new SwayInputs(qEnvironmentVariable("SWAYSOCK"), this);
+    connect(m_sway, &SwayInputs::changed, this, &DesktopPointerSettings::changed);
+    m_sway->start();
 }

@@ -1,4 +1,5 @@
-# The pointer speed the desktop sets (GNOME's GSettings, KDE Plasma's kcminputrc),
+# The pointer speed the desktop sets (GNOME's GSettings, KDE Plasma's kcminputrc,
+# sway's per-device settings from its IPC),
 # for the libinput backend to accelerate every device as the compositor does.
 # GIO's signals come from GLib's main context, which Qt's event loop runs on Linux.
 # GLOBAL: the tests write GSettings values through GIO themselves.
@@ -10,9 +11,10 @@ roamwise_strict(roamwise_kdeconfig)
 target_sources(roamwise_platform PRIVATE pointeraccel.h)
 add_library(roamwise_desktopsettings STATIC
     linux/desktoppointersettings.cpp linux/desktoppointersettings.h
+    linux/swayinputs.cpp linux/swayinputs.h
 )
-target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform
-    PRIVATE roamwise_kdeconfig PkgConfig::GIO)
+target_link_libraries(roamwise_desktopsettings PUBLIC roamwise_platform Qt6::Network
+    PRIVATE roamwise_kdeconfig PkgConfig::GIO Qt6::DBus)
 roamwise_strict(roamwise_desktopsettings)
 
 # Whether the desktop wants less motion (GNOME's enable-animations, KDE's
