@@ -116,14 +116,17 @@ private Q_SLOTS:
         QVERIFY(other.registerObject(QStringLiteral("/org/gnome/Shell"), &pretender,
                                      QDBusConnection::ExportAllSlots));
 
+        // The feed is shared with KWin's script: where no shell runs, the sender
+        // KWin's side set stays.
+        QDBusConnection kwin = QDBusConnection::connectToBus(m_address, QStringLiteral("kwin"));
+        feed.setSender(kwin.baseService());
         GnomeExtension extension(feed, QDBusConnection::sessionBus());
         int changes = 0;
         connect(&extension, &GnomeExtension::changed, this, [&changes] { ++changes; });
         extension.start();
-        // No shell: nothing to say, nobody heard.
         QVERIFY(!extension.answering());
         QVERIFY(extension.problem().isEmpty());
-        QVERIFY(feed.sender().isEmpty());
+        QCOMPARE(feed.sender(), kwin.baseService());
 
         QVERIFY(shell.registerService(QStringLiteral("org.gnome.Shell")));
         QTRY_VERIFY(extension.answering());

@@ -82,7 +82,8 @@ GnomeExtension::GnomeExtension(CompositorFeed& feed, QDBusConnection bus, QObjec
 
 GnomeExtension::~GnomeExtension()
 {
-    m_feed.setSender({});
+    if (m_sending)
+        m_feed.setSender({});
 }
 
 void GnomeExtension::start()
@@ -136,8 +137,15 @@ void GnomeExtension::take(const QString& owner, State state, bool told)
     m_told = told;
     // Batches only from the shell's own connection, and only while it runs the
     // extension: a shell that switched it off sends none, and whoever else
-    // calls is refused.
-    m_feed.setSender(answering() ? owner : QString());
+    // calls is refused. The feed is KWin's too: where the shell never ran, its
+    // sender is left as it is.
+    if (answering()) {
+        m_feed.setSender(owner);
+        m_sending = true;
+    } else if (m_sending) {
+        m_feed.setSender({});
+        m_sending = false;
+    }
     if (answering() != wasAnswering || problem() != wasProblem)
         Q_EMIT changed();
 }

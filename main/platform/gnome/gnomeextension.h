@@ -72,4 +72,6 @@ private:
     QString m_owner;
     State m_state = State::Missing;
     bool m_told = false;
+    /// The feed's sender is the shell's, set by us.
+    bool m_sending = false;
 };
