@@ -61,9 +61,10 @@ packages=(
 )
 
 # Debian 12: clang 14's runtimes; debootstrap, to make the Debian 13 root the tests
-# also build and run in (scripts/debian-root.sh); KWin 5.27 nested on Xvfb for the
-# test of KWin's own cursor.
-debian12=(libclang-rt-14-dev debootstrap kwin-wayland)
+# also build and run in (scripts/debian-root.sh); KWin 5.27 and GNOME Shell 43
+# nested on Xvfb for the tests of their own cursors (gjs runs the shell's
+# extensions).
+debian12=(libclang-rt-14-dev debootstrap kwin-wayland gnome-shell gjs)
 # Debian 13: clang 19's runtimes; debootstrap, for a Debian 12 root; KWin 6.3.
 debian13=(libclang-rt-19-dev debootstrap kwin-wayland)
 

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/deviceinput.h"
+#include "platform/gnome/gnomeextension.h"
 #include "platform/gui/guiscreens.h"
 #include "platform/kwin/kwinscript.h"
 #include "platform/linux/compositorfeed.h"
@@ -179,6 +180,7 @@ struct FeedWiring
     SwitchingPointer& pointer;
     CompositorFeed& feed;
     KWinScript& kwin;
+    GnomeExtension& shell;
     DevicePointer& devicePointer;
     std::unique_ptr<DeviceInput>& devices;
     const DevicesSetup& setup;
@@ -208,6 +210,10 @@ struct FeedWiring
                 }
                 startDevices(app, *devices, devicePointer, screens, seat,
                              [this] { return counting.from() == CountingSource::From::Devices; });
+                // Connected after the devices' own report, so that it has the last word.
+                QObject::connect(devices.get(), &DeviceInput::problemChanged, &app,
+                                 [this] { tellShellFix(); });
+                tellShellFix();
             } else {
                 devices->setActive(seat.active());
                 app.setPointerState(QStringLiteral("libinput"), {});
@@ -216,16 +222,42 @@ struct FeedWiring
             break;
         case CountingSource::From::Nothing: {
             pointer.switchTo(&feed);
+            if (shell.state() == GnomeExtension::State::Disabled && shell.shellRuns()) {
+                app.setPointerState(QStringLiteral("none"), shell.problem(),
+                                    PointerTrouble::NoDevice, GnomeExtension::enableCommand);
+                break;
+            }
+            const bool wantsShell = counting.chosen() == PointerSource::GnomeShell;
             const QString problem =
-                QStringLiteral("KWin's cursor cannot be read: %1")
-                    .arg(kwin.problem().isEmpty() ? QStringLiteral("KWin does not run")
-                                                  : kwin.problem());
+                wantsShell
+                    ? (shell.problem().isEmpty() ? QStringLiteral("GNOME Shell's cursor cannot be "
+                                                                  "read: GNOME Shell does not run")
+                                                 : shell.problem())
+                    : QStringLiteral("KWin's cursor cannot be read: %1")
+                          .arg(kwin.problem().isEmpty() ? QStringLiteral("KWin does not run")
+                                                        : kwin.problem());
             app.setPointerState(QStringLiteral("none"), problem);
             break;
         }
         case CountingSource::From::X11:
             break;
         }
+    }
+
+    /// While the devices count in GNOME Shell for want of the extension being
+    /// enabled, what the user can do about it is the one thing worth saying:
+    /// where the devices cannot be read either, the menu's first row offers the
+    /// command that enables it.
+    void tellShellFix()
+    {
+        if (counting.from() != CountingSource::From::Devices || !shell.shellRuns() ||
+            shell.state() != GnomeExtension::State::Disabled)
+            return;
+        const bool counts = devices && devices->problem() == DeviceInput::Problem::None;
+        app.setPointerState(counts ? QStringLiteral("libinput") : QStringLiteral("none"),
+                            shell.problem(),
+                            counts ? PointerTrouble::None : PointerTrouble::NoDevice,
+                            GnomeExtension::enableCommand);
     }
 };
 
@@ -268,10 +300,10 @@ int main(int argc, char* argv[])
     options.addVersionOption();
     const QCommandLineOption pointerOption(
         QStringLiteral("pointer"),
-        QStringLiteral("Where movements are read: auto (in a Wayland session KWin's own cursor "
-                       "where it runs, else the devices; the X server otherwise), x11, x11-xi2 "
-                       "(the X server through XInput 2 only), libinput or kwin (KWin's own "
-                       "cursor)."),
+        QStringLiteral("Where movements are read: auto (in a Wayland session KWin's or GNOME "
+                       "Shell's own cursor where it is sent, else the devices; the X server "
+                       "otherwise), x11, x11-xi2 (the X server through XInput 2 only), libinput, "
+                       "kwin or gnome-shell (that compositor's own cursor)."),
         QStringLiteral("source"));
     const QCommandLineOption deviceOption(
         QStringLiteral("pointer-device"),
@@ -349,10 +381,12 @@ int main(int argc, char* argv[])
     }
     const bool rawMotion = x11 && fromX && !x11Record;
     // The compositor's own cursor, where it is chosen: sent over the session bus
-    // by a script KWin runs.
-    const bool fromFeed = source == PointerSource::KWin || source == PointerSource::Compositor;
+    // by a script KWin runs, or by our extension in GNOME Shell.
+    const bool fromFeed = source == PointerSource::KWin || source == PointerSource::GnomeShell ||
+                          source == PointerSource::Compositor;
     std::unique_ptr<CompositorFeed> feed;
     std::unique_ptr<KWinScript> kwin;
+    std::unique_ptr<GnomeExtension> shell;
     if (fromFeed) {
         feed = std::make_unique<CompositorFeed>(clock, QDBusConnection::sessionBus());
         const QString folder =
@@ -360,6 +394,7 @@ int main(int argc, char* argv[])
                 ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
                 : qEnvironmentVariable("XDG_RUNTIME_DIR");
         kwin = std::make_unique<KWinScript>(*feed, QDBusConnection::sessionBus(), folder);
+        shell = std::make_unique<GnomeExtension>(*feed, QDBusConnection::sessionBus());
     }
     std::unique_ptr<X11Pointer> x11Pointer;
     if (x11) {
@@ -515,12 +550,30 @@ int main(int argc, char* argv[])
     std::unique_ptr<FeedWiring> feedWiring;
     LogLimit refusals;
     if (feed) {
-        feedWiring.reset(new FeedWiring{app, counting, pointer, *feed, *kwin, devicePointer,
+        feedWiring.reset(new FeedWiring{app, counting, pointer, *feed, *kwin, *shell, devicePointer,
                                         devices, setup, *screens, seat});
-        QObject::connect(
-            kwin.get(), &KWinScript::answeringChanged, &counting, [&counting, kwin = kwin.get()] {
-                counting.setFeed(kwin->answering() ? QStringLiteral("kwin") : QString());
-            });
+        // One desktop runs at a time; were both there, KWin's feed comes first
+        // for auto, and each choice takes only its own.
+        const auto answering = [&counting, source, kwin = kwin.get(), shell = shell.get()] {
+            const bool kwinCounts = kwin->answering() && source != PointerSource::GnomeShell;
+            const bool shellCounts = shell->answering() && source != PointerSource::KWin;
+            counting.setFeed(kwinCounts    ? QStringLiteral("kwin")
+                             : shellCounts ? QStringLiteral("gnome-shell")
+                                           : QString());
+        };
+        QObject::connect(kwin.get(), &KWinScript::answeringChanged, &counting, answering);
+        // The extension switched off or on while the shell runs: said once each
+        // time, with what enables it.
+        QObject::connect(shell.get(), &GnomeExtension::changed, &counting,
+                         [answering, wiring = feedWiring.get(), shell = shell.get(),
+                          said = std::make_shared<QString>()] {
+                             if (!shell->problem().isEmpty() && shell->problem() != *said)
+                                 std::fprintf(stderr, "roamwise: %s\n",
+                                              qUtf8Printable(shell->problem()));
+                             *said = shell->problem();
+                             answering();
+                             wiring->follow();
+                         });
         QObject::connect(
             &counting, &CountingSource::changed, &app, [&counting, wiring = feedWiring.get()] {
                 std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(counting.note()));
@@ -536,6 +589,7 @@ int main(int argc, char* argv[])
                     std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(*line));
             });
         kwin->start();
+        shell->start();
         feedWiring->follow();
         if (!kwin->answering() && !kwin->problem().isEmpty())
             std::fprintf(stderr, "roamwise: %s\n", qUtf8Printable(kwin->problem()));

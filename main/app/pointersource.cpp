@@ -12,6 +12,8 @@ std::optional<PointerSource> named(const QString& name, const QProcessEnvironmen
         return PointerSource::Libinput;
     if (name == QLatin1String("kwin"))
         return PointerSource::KWin;
+    if (name == QLatin1String("gnome-shell"))
+        return PointerSource::GnomeShell;
     if (name != QLatin1String("auto"))
         return std::nullopt;
     // Under Wayland an X11 client sees the pointer only over X11 windows. Under
@@ -22,7 +24,11 @@ std::optional<PointerSource> named(const QString& name, const QProcessEnvironmen
 
 QString feedTitle(const QString& feed)
 {
-    return feed == QLatin1String("kwin") ? QStringLiteral("KWin") : feed;
+    if (feed == QLatin1String("kwin"))
+        return QStringLiteral("KWin");
+    if (feed == QLatin1String("gnome-shell"))
+        return QStringLiteral("GNOME Shell");
+    return feed;
 }
 
 } // namespace
@@ -34,9 +40,9 @@ std::optional<PointerSource> choosePointerSource(const QString& option, const QJ
     if (!option.isEmpty()) {
         const std::optional<PointerSource> source = named(option, environment);
         if (!source && error)
-            *error =
-                QStringLiteral("--pointer takes auto, x11, x11-xi2, libinput or kwin, not \"%1\"")
-                    .arg(option);
+            *error = QStringLiteral("--pointer takes auto, x11, x11-xi2, libinput, kwin or "
+                                    "gnome-shell, not \"%1\"")
+                         .arg(option);
         return source;
     }
     if (const std::optional<PointerSource> source = named(setting.toString(), environment))
@@ -58,6 +64,8 @@ CountingSource::From CountingSource::decide() const
         return From::Devices;
     case PointerSource::KWin:
         return m_feed == QLatin1String("kwin") ? From::Feed : From::Nothing;
+    case PointerSource::GnomeShell:
+        return m_feed == QLatin1String("gnome-shell") ? From::Feed : From::Nothing;
     case PointerSource::Compositor:
         return m_feed.isEmpty() ? From::Devices : From::Feed;
     }

@@ -23,6 +23,7 @@ private Q_SLOTS:
         const int xi2 = int(PointerSource::X11Xi2);
         const int devices = int(PointerSource::Libinput);
         const int kwin = int(PointerSource::KWin);
+        const int shell = int(PointerSource::GnomeShell);
         const int compositor = int(PointerSource::Compositor);
         QTest::newRow("nothing, X11 session") << "" << none << "x11"
                                               << "" << x11;
@@ -37,6 +38,15 @@ private Q_SLOTS:
         QTest::newRow("option libinput over setting kwin")
             << "libinput" << QJsonValue("kwin") << "wayland"
             << "" << devices;
+        QTest::newRow("option gnome-shell under Wayland") << "gnome-shell" << none << "wayland"
+                                                          << "" << shell;
+        QTest::newRow("setting gnome-shell under X11") << "" << QJsonValue("gnome-shell") << "x11"
+                                                       << "" << shell;
+        QTest::newRow("option auto over setting gnome-shell")
+            << "auto" << QJsonValue("gnome-shell") << "wayland"
+            << "" << compositor;
+        QTest::newRow("option gnome alone: refused") << "gnome" << none << "wayland"
+                                                     << "" << -1;
         QTest::newRow("nothing, no session type") << "" << none << ""
                                                   << "" << x11;
         QTest::newRow("setting x11 under Wayland") << "" << QJsonValue("x11") << "wayland"
@@ -114,6 +124,15 @@ private Q_SLOTS:
             << QStringList{"nothing", "!kwin", "!nothing"};
         QTest::newRow("kwin: another feed is not KWin")
             << int(PointerSource::KWin) << QStringList{"gnome-shell"} << QStringList{"nothing"};
+        QTest::newRow("auto: KWin's feed, then the shell's")
+            << compositor << QStringList{"kwin", "gnome-shell", ""}
+            << QStringList{"!kwin", "!gnome-shell", "!devices"};
+        QTest::newRow("gnome-shell: nothing while the extension is off")
+            << int(PointerSource::GnomeShell) << QStringList{"", "gnome-shell", "", "gnome-shell"}
+            << QStringList{"nothing", "!gnome-shell", "!nothing", "!gnome-shell"};
+        QTest::newRow("gnome-shell: KWin's feed is not the shell")
+            << int(PointerSource::GnomeShell) << QStringList{"kwin", ""}
+            << QStringList{"nothing", "nothing"};
         QTest::newRow("libinput: the devices whatever answers")
             << int(PointerSource::Libinput) << QStringList{"kwin", ""}
             << QStringList{"devices", "devices"};
@@ -156,8 +175,10 @@ private Q_SLOTS:
                 const QString feed = source.from() == CountingSource::From::Feed
                                          ? source.feed()
                                          : feeds.value(i - 1);
-                QVERIFY2(source.note().contains(feed == "kwin" ? "KWin" : feed),
-                         qPrintable(source.note()));
+                const QString title = feed == "kwin"          ? QStringLiteral("KWin")
+                                      : feed == "gnome-shell" ? QStringLiteral("GNOME Shell")
+                                                              : feed;
+                QVERIFY2(source.note().contains(title), qPrintable(source.note()));
             }
         }
     }

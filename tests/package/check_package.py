@@ -5,13 +5,15 @@ usage: check_package.py ROAMWISE_DEB
 
 1. The files: the program, its libraries and both modules in the private library
    folder, the desktop entry, the AppStream metadata, the icon in every size, the
-   udev rule and the documents; nothing outside /usr.
+   udev rule, the GNOME Shell extension (in the form its metadata's shells and
+   this release's load) and the documents; nothing outside /usr.
 2. The control fields: Depends names the Qt libraries (found by dpkg-shlibdeps,
    also in the modules), the QML modules and the Wayland platform plugin, and
    none of our own libraries; the changelog and the metadata name the package's
    version.
 3. lintian reports no error and no warning; appstreamcli and desktop-file-validate accept the
-   shipped metadata and desktop entry.
+   shipped metadata and desktop entry; the shell extension's form is the one its
+   metadata's shells load.
 4. The package unpacked into a scratch folder (dpkg -x) runs on a private Xvfb and
    session bus with private home folders, using its own libraries and modules:
    the pointer moves, TodayMeters goes above 0 on the bus, and after SIGTERM the
@@ -49,6 +51,7 @@ RUNTIME_PACKAGES = ["qml6-module-qtquick", "qml6-module-qtquick-window",
 LINKED_PACKAGES = ["libqt6core6", "libqt6gui6", "libxcb-record0", "libqt6quick6", "libinput10"]
 METAINFO = "usr/share/metainfo/app.roamwise.Roamwise.metainfo.xml"
 DESKTOP = "usr/share/applications/app.roamwise.Roamwise.desktop"
+EXTENSION = "usr/share/gnome-shell/extensions/roamwise@roamwise.app"
 READY_SECONDS = 60
 EXIT_SECONDS = 30
 MODULE_SECONDS = 30
@@ -76,7 +79,8 @@ def expected_files():
              "usr/share/bash-completion/completions/roamwise",
              "usr/share/zsh/vendor-completions/_roamwise",
              "usr/share/fish/vendor_completions.d/roamwise.fish",
-             "usr/share/lintian/overrides/roamwise"]
+             "usr/share/lintian/overrides/roamwise",
+             f"{EXTENSION}/extension.js", f"{EXTENSION}/metadata.json"]
     files += [f"{libdir}/{name}" for name in PRIVATE_LIBRARIES + MODULES]
     files += [f"usr/share/icons/hicolor/{n}x{n}/apps/roamwise.png" for n in ICON_SIZES]
     return files
@@ -207,6 +211,29 @@ def check_metadata(root):
     return "appstreamcli validate and desktop-file-validate: accepted"
 
 
+def check_extension(root):
+    """The shell extension is in the one form the shells its metadata names load:
+    ES modules from GNOME 45, imports before; a shell refuses the other."""
+    folder = os.path.join(root, EXTENSION)
+    with open(os.path.join(folder, "metadata.json"), encoding="utf-8") as f:
+        metadata = json.load(f)
+    with open(os.path.join(folder, "extension.js"), encoding="utf-8") as f:
+        code = f.read()
+    versions = [int(v.split(".")[0]) for v in metadata.get("shell-version", [])]
+    if metadata.get("uuid") != "roamwise@roamwise.app" or not versions:
+        raise Failure(f"extension metadata: {metadata}")
+    modules = "export default class" in code
+    if any((v >= 45) != modules for v in versions):
+        raise Failure(f"extension in the {'modules' if modules else 'imports'} form for "
+                      f"GNOME {versions}")
+    release = tool(["sh", "-c", ". /etc/os-release && echo $VERSION_ID"]).stdout.strip()
+    # Debian 12 has GNOME 43, Debian 13 GNOME 48.
+    wanted = {"12": False, "13": True}.get(release)
+    if wanted is not None and wanted != modules:
+        raise Failure(f"Debian {release}'s shell does not load the form the package has")
+    return f"shell extension: the {'modules' if modules else 'imports'} form, GNOME {versions}"
+
+
 def bus_number(desktop, name):
     """A double property of the running program, or None while it does not answer."""
     done = subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={BUS_NAME}",
@@ -314,6 +341,7 @@ def main():
             notes.append(check_versions(deb, root))
             notes.append(check_icons(root))
             notes.append(check_metadata(root))
+            notes.append(check_extension(root))
         notes.append(check_lintian(deb))
     except Failure as failure:
         print("\n".join(notes))

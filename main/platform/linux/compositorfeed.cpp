@@ -40,8 +40,9 @@ std::optional<QList<PointerMotion>> decodeFeedBatch(const QString& text)
         const double x = fields[0].toDouble(&okX);
         const double y = fields[1].toDouble(&okY);
         const double ms = fields[2].toDouble(&okT);
-        // A stamp is milliseconds since 1970 (the script's Date.now()): never
-        // negative, and short of the year 30000.
+        // A stamp is milliseconds of the sender's clock (KWin's script: since
+        // 1970; the shell's extension: since the machine started): never
+        // negative, and short of the year 30000 either way.
         if (!okX || !okY || !okT || !plausible(x, farthest) || !plausible(y, farthest) ||
             !plausible(ms, 1e15) || ms < 0)
             return std::nullopt;
