@@ -1,11 +1,13 @@
 #include "fakes.h"
 #include "platform/gnome/gnomeextension.h"
+#include "platform/kwin/kwinscript.h"
 #include "platform/linux/compositorfeed.h"
 #include "privatebus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QTemporaryDir>
 #include <QTest>
 
 /// The shell's extension registry as a peer on the bus shows it: the state of
@@ -165,6 +167,39 @@ private Q_SLOTS:
         QCOMPARE(feed.sender(), other.baseService());
         other.unregisterService(QStringLiteral("org.gnome.Shell"));
         QTRY_VERIFY(feed.sender().isEmpty());
+    }
+
+    // KWin coming and going on the bus (its name taken for a while, by a KWin or
+    // by anybody) leaves the shell's batches alone: the sender is not KWin's to
+    // clear.
+    void kwinLeavesTheShellsSender()
+    {
+        FakeClock clock;
+        CompositorFeed feed(clock, QDBusConnection::sessionBus());
+        QDBusConnection shell = QDBusConnection::connectToBus(m_address, QStringLiteral("shell2"));
+        QDBusConnection kwin = QDBusConnection::connectToBus(m_address, QStringLiteral("kwin2"));
+        QVERIFY(shell.isConnected() && kwin.isConnected());
+        FakeShell registry;
+        registry.info = state(1);
+        QVERIFY(shell.registerObject(QStringLiteral("/org/gnome/Shell"), &registry,
+                                     QDBusConnection::ExportAllSlots));
+        QVERIFY(shell.registerService(QStringLiteral("org.gnome.Shell")));
+        GnomeExtension extension(feed, QDBusConnection::sessionBus());
+        extension.start();
+        QTRY_VERIFY(extension.answering());
+
+        QTemporaryDir folder;
+        KWinScript script(feed, QDBusConnection::sessionBus(), folder.path());
+        script.start();
+        QVERIFY(kwin.registerService(QStringLiteral("org.kde.KWin")));
+        QTest::qWait(300);
+        QCOMPARE(feed.sender(), shell.baseService());
+        QVERIFY(kwin.unregisterService(QStringLiteral("org.kde.KWin")));
+        QTest::qWait(300);
+        QCOMPARE(feed.sender(), shell.baseService());
+        script.unload();
+        QCOMPARE(feed.sender(), shell.baseService());
+        QVERIFY(shell.unregisterService(QStringLiteral("org.gnome.Shell")));
     }
 };
 

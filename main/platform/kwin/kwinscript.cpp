@@ -110,7 +110,7 @@ void KWinScript::kwinChanged(const QString& owner)
     m_tries = 0;
     // Batches from the KWin that went are no longer taken; the new one, or
     // whoever took the name, is heard once its script runs.
-    m_feed.setSender({});
+    stopSending();
     if (owner.isEmpty()) {
         setAnswering(false);
         return;
@@ -180,6 +180,7 @@ void KWinScript::load()
     m_loaded = true;
     // Its batches are taken from the moment it runs.
     m_feed.setSender(owner);
+    m_sentTo = owner;
     // KWin 6 puts the script's object under /Scripting, KWin 5 at the top.
     const QString number = QString::number(id.value());
     QDBusMessage ran = call(QStringLiteral("/Scripting/Script") + number,
@@ -188,12 +189,19 @@ void KWinScript::load()
         ran = call(QStringLiteral("/") + number, QStringLiteral("org.kde.kwin.Script"),
                    QStringLiteral("run"), {});
     if (ran.type() == QDBusMessage::ErrorMessage) {
-        m_feed.setSender({});
+        stopSending();
         setAnswering(false,
                      QStringLiteral("KWin did not run the script: %1").arg(ran.errorMessage()));
         return;
     }
     setAnswering(true);
+}
+
+void KWinScript::stopSending()
+{
+    if (!m_sentTo.isEmpty() && m_feed.sender() == m_sentTo)
+        m_feed.setSender({});
+    m_sentTo.clear();
 }
 
 void KWinScript::setAnswering(bool answering, const QString& problem)
@@ -215,6 +223,6 @@ void KWinScript::unload()
         m_bus.call(message, QDBus::Block, callMs);
     }
     m_loaded = false;
-    m_feed.setSender({});
+    stopSending();
     QFile::remove(m_file);
 }

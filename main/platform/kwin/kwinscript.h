@@ -47,12 +47,17 @@ private:
     void load();
     bool writeScript();
     void setAnswering(bool answering, const QString& problem = {});
+    /// Stops taking the batches of the KWin this took them from; a sender set by
+    /// another compositor's feed (GNOME Shell's) is not this one's to clear.
+    void stopSending();
 
     CompositorFeed& m_feed;
     QDBusConnection m_bus;
     QString m_file;
     QDBusServiceWatcher* m_watcher = nullptr;
     QString m_owner;
+    /// The connection whose batches this made the feed take; "" for none.
+    QString m_sentTo;
     bool m_answering = false;
     bool m_loaded = false;
     int m_tries = 0;
