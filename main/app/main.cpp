@@ -186,6 +186,9 @@ struct FeedWiring
     const DevicesSetup& setup;
     Screens& screens;
     SessionSeat& seat;
+    RemarkNotifications& notifications;
+    /// The desktop was told once, in a notification, how to switch the extension on.
+    bool toldShell = false;
 
     void follow()
     {
@@ -225,6 +228,7 @@ struct FeedWiring
             if (shell.state() == GnomeExtension::State::Disabled && shell.shellRuns()) {
                 app.setPointerState(QStringLiteral("none"), shell.problem(),
                                     PointerTrouble::NoDevice, GnomeExtension::enableCommand);
+                tellShellOnce();
                 break;
             }
             const bool wantsShell = counting.chosen() == PointerSource::GnomeShell;
@@ -258,6 +262,17 @@ struct FeedWiring
                             shell.problem(),
                             counts ? PointerTrouble::None : PointerTrouble::NoDevice,
                             GnomeExtension::enableCommand);
+        tellShellOnce();
+    }
+
+    /// A line on stderr is easily missed on a desktop: the way to switch the
+    /// extension on is also said once in a notification, which stays until read.
+    void tellShellOnce()
+    {
+        if (toldShell)
+            return;
+        toldShell = true;
+        notifications.tell(shell.problem());
     }
 };
 
@@ -551,7 +566,7 @@ int main(int argc, char* argv[])
     LogLimit refusals;
     if (feed) {
         feedWiring.reset(new FeedWiring{app, counting, pointer, *feed, *kwin, *shell, devicePointer,
-                                        devices, setup, *screens, seat});
+                                        devices, setup, *screens, seat, notifications});
         // One desktop runs at a time; were both there, KWin's feed comes first
         // for auto, and each choice takes only its own.
         const auto answering = [&counting, source, kwin = kwin.get(), shell = shell.get()] {

@@ -15,7 +15,8 @@ shell takes as its own pointer's motion; the program reads no device.
    program says "gnome-shell" (PointerSource, stderr) and books a path's worth at
    its own metres per pixel of the shell's output, within 0.05 %.
 2. The extension disabled under the running program: it stops counting the
-   shell's cursor, says once how to enable it (stderr, PointerProblem), and a
+   shell's cursor, says once how to enable it (stderr, PointerProblem, one
+   notification, to a stand-in server since the nested shell serves none), and a
    path moved meanwhile books nothing (no device can be read here). Enabled
    again, the program counts the shell's cursor anew, and a second path counts
    once: the jump to where the cursor is by then is no step.
@@ -25,6 +26,7 @@ shell is not GNOME 43 it says so and skips too: only the form for GNOME 43 has
 been run here.
 """
 
+import json
 import os
 import re
 import shutil
@@ -204,7 +206,15 @@ def body(desktop):
     start_shell(desktop)
     notes.append(f"shell up with the extension in {time.monotonic() - started:.1f} s")
 
-    # 1. Counting the shell's cursor.
+    # 1. Counting the shell's cursor. The nested shell serves no notifications: a
+    # stand-in takes what the program says there.
+    notify_log = os.path.join(desktop.dir, "notify.jsonl")
+    with desktop.log("notifyserver.err") as err:
+        desktop.spawn([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                    "notifyserver.py"), notify_log],
+                      env=desktop.tool_env(), stderr=err)
+    wait_for("the notification server", lambda: desktop.bus_has_owner(
+        "org.freedesktop.Notifications"))
     start_roamwise(desktop)
     mpp = metres_per_pixel(desktop)
     start, first = drive(desktop, PATH_A)
@@ -242,6 +252,10 @@ def body(desktop):
     check(log.count("counting GNOME Shell's own cursor") == 2,
           f"not told twice that the shell's cursor counts:\n{log}")
     check(log.count(ENABLE) == 1, f"the command that enables it not said once:\n{log}")
+    with open(notify_log, encoding="utf-8") as f:
+        bodies = [json.loads(line).get("body", "") for line in f if line.strip()]
+    check(sum(ENABLE in body for body in bodies) == 1,
+          f"not notified once of the command: {bodies}")
     notes.append(f"run time {time.monotonic() - started:.1f} s")
     return notes
 
