@@ -353,7 +353,7 @@ private Q_SLOTS:
                                      << "1133:16505:ELAN1300:00_04F3:3059";
         // Two bytes of UTF-8, two underscores.
         QTest::newRow("not ASCII")
-            << u"Souris sans fil \u00e9"_qs << "1133:16505:Souris_sans_fil___";
+            << QStringLiteral("Souris sans fil \u00e9") << "1133:16505:Souris_sans_fil___";
     }
     void swayIdentifier()
     {
