@@ -117,15 +117,6 @@ def start_roamwise(desktop, roamwise):
     return program
 
 
-def metres_per_pixel(desktop):
-    out = bus(desktop, "--dest=app.roamwise.Roamwise", "/app/roamwise/Roamwise",
-              "app.roamwise.Roamwise.Displays").stdout
-    words = out.split()
-    fields = {w.strip('"'): float(words[i + 3]) for i, w in enumerate(words)
-              if w in ('"usedMm"', '"width"')}
-    return fields["usedMm"] / 1000 / fields["width"]
-
-
 def park(desktop, xmove):
     """The pointer to where xmove's circle starts (its centre plus the radius,
     rightwards), so that the drive makes no jump of its own; then a pause, so that
@@ -155,7 +146,7 @@ def round_(desktop, args, binary):
         kwin = start_kwin(desktop, binary)
         alone, _ = drive(desktop, args.xmove, hz, args.seconds, [kwin.pid])
         program = start_roamwise(desktop, args.roamwise)
-        mpp = metres_per_pixel(desktop)
+        mpp = desktop.metres_per_pixel()
         park(desktop, args.xmove)
         before = float(desktop.property("TodayMeters"))
         with_feed, length = drive(desktop, args.xmove, hz, args.seconds,

@@ -147,21 +147,6 @@ def start_roamwise(desktop):
     return program
 
 
-def metres_per_pixel(desktop):
-    """The program's own metres per logical pixel of its one display."""
-    out = subprocess.run(["dbus-send", "--session", "--print-reply",
-                          "--dest=app.roamwise.Roamwise", "/app/roamwise/Roamwise",
-                          "app.roamwise.Roamwise.Displays"], env=desktop.tool_env(),
-                         capture_output=True, text=True, timeout=20).stdout
-    fields = {}
-    words = out.split()
-    for i, word in enumerate(words):
-        if word in ('"usedMm"', '"width"'):
-            fields[word.strip('"')] = float(words[i + 3])
-    check(len(fields) == 2 and out.count('"width"') == 1, f"not one display:\n{out}")
-    return fields["usedMm"] / 1000 / fields["width"]
-
-
 def booked(desktop):
     """Metres of the day after a nudge of one pixel a second after the last
     movement, which books what was pending."""
@@ -216,7 +201,7 @@ def body(desktop):
     wait_for("the notification server", lambda: desktop.bus_has_owner(
         "org.freedesktop.Notifications"))
     start_roamwise(desktop)
-    mpp = metres_per_pixel(desktop)
+    mpp = desktop.metres_per_pixel()
     start, first = drive(desktop, PATH_A)
     mid = booked(desktop)
 

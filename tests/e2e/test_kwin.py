@@ -92,19 +92,6 @@ def start_roamwise(desktop, platform):
     return program
 
 
-def metres_per_pixel(desktop):
-    """The program's own metres per logical pixel of its one display."""
-    out = bus(desktop, "--dest=app.roamwise.Roamwise", "/app/roamwise/Roamwise",
-              "app.roamwise.Roamwise.Displays").stdout
-    fields = {}
-    words = out.split()
-    for i, word in enumerate(words):
-        if word in ('"usedMm"', '"width"'):
-            fields[word.strip('"')] = float(words[i + 3])
-    check(len(fields) == 2 and out.count('"width"') == 1, f"not one display:\n{out}")
-    return fields["usedMm"] / 1000 / fields["width"]
-
-
 def booked(desktop):
     """Metres of the day as the program has them after a nudge of one pixel a
     second after the last movement, which books what was pending."""
@@ -147,7 +134,7 @@ def body(desktop):
 
     # 1. A Wayland client of KWin.
     program = start_roamwise(desktop, "wayland")
-    mpp = metres_per_pixel(desktop)
+    mpp = desktop.metres_per_pixel()
     before, length = drive(desktop, PATH_A)
     after = booked(desktop)
     # The path from the nudge beside its first corner, and the nudge after it.
@@ -166,7 +153,7 @@ def body(desktop):
 
     # 2. KWin restarting under a program that keeps running.
     program = start_roamwise(desktop, "offscreen")
-    mpp = metres_per_pixel(desktop)
+    mpp = desktop.metres_per_pixel()
     start, first = drive(desktop, PATH_A)
     mid = booked(desktop)
     kwin.terminate()

@@ -284,6 +284,19 @@ class Desktop:
             return None
         return done.stdout.split("variant", 1)[1].split(None, 1)[1].strip().strip('"')
 
+    def metres_per_pixel(self):
+        """The running program's own metres per logical pixel of its one display,
+        from its Displays() on the bus (a nested compositor's output may report no
+        size, and the program's fallback is what it counts with)."""
+        out = self.run_tool(["dbus-send", "--session", "--print-reply",
+                             f"--dest={BUS_NAME}", "/app/roamwise/Roamwise",
+                             "app.roamwise.Roamwise.Displays"])
+        words = out.split()
+        fields = {w.strip('"'): float(words[i + 3]) for i, w in enumerate(words)
+                  if w in ('"usedMm"', '"width"')}
+        check(len(fields) == 2 and out.count('"width"') == 1, f"not one display:\n{out}")
+        return fields["usedMm"] / 1000 / fields["width"]
+
     def wait_until_counting(self, process, seconds):
         """Until process answers with its title: the object goes on the bus once the
         pointer is being listened to, and the name is taken right after."""
